@@ -1,0 +1,352 @@
+// Trace facility: level configuration with a generation counter, and a
+// size-limited, rotated trace file written one record per line.
+#include "ras1.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "bss1.h"
+
+namespace {
+
+constexpr unsigned kDefaultLevels = RAS1_LEVEL_ERROR;
+constexpr size_t kDefaultMaxBytes = 10u * 1024u * 1024u;
+constexpr const char* kDefaultFile = "./kx3agent_trace.log";
+
+struct UnitRule {
+    std::string pattern;  // exact unit, or prefix when it ends with '*'
+    unsigned levels;
+};
+
+struct Config {
+    unsigned defaultLevels = kDefaultLevels;
+    std::vector<UnitRule> rules;
+};
+
+std::mutex g_configMutex;
+Config g_config;
+bool g_configLoaded = false;
+// Starts at 1 so that a fresh trace point (generation 0) always syncs once.
+std::atomic<unsigned> g_generation{1};
+
+std::mutex g_fileMutex;
+FILE* g_file = nullptr;
+std::string g_fileName;
+size_t g_maxBytes = kDefaultMaxBytes;
+size_t g_written = 0;
+bool g_fileChosen = false;
+bool g_buildReported = false;
+
+bool ParseLevels(const std::string& text, unsigned* levels) {
+    if (text.empty()) return false;
+    unsigned result = 0;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('+', start);
+        if (end == std::string::npos) end = text.size();
+        std::string word = text.substr(start, end - start);
+        for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (word == "error") result |= RAS1_LEVEL_ERROR;
+        else if (word == "flow") result |= RAS1_LEVEL_FLOW;
+        else if (word == "detail") result |= RAS1_LEVEL_DETAIL;
+        else if (word == "row") result |= RAS1_LEVEL_ROW;
+        else if (word == "all") result |= RAS1_LEVEL_ERROR | RAS1_LEVEL_FLOW | RAS1_LEVEL_DETAIL | RAS1_LEVEL_ROW;
+        else if (word == "none") result |= 0;
+        else {
+            char* endp = nullptr;
+            unsigned long n = std::strtoul(word.c_str(), &endp, 0);
+            if (word.empty() || *endp != '\0' || n > 0xff) return false;
+            result |= static_cast<unsigned>(n);
+        }
+        start = end + 1;
+    }
+    *levels = result;
+    return true;
+}
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
+bool ParseConfig(const char* spec, Config* out, const char** error) {
+    Config config;
+    std::string text = spec ? spec : "";
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string item = Trim(text.substr(start, end - start));
+        start = end + 1;
+        if (item.empty()) continue;
+        size_t eq = item.find('=');
+        unsigned levels = 0;
+        if (eq == std::string::npos) {
+            if (!ParseLevels(item, &levels)) {
+                if (error) *error = "unknown trace level";
+                return false;
+            }
+            config.defaultLevels = levels;
+        } else {
+            std::string unit = Trim(item.substr(0, eq));
+            if (unit.empty()) {
+                if (error) *error = "empty unit name";
+                return false;
+            }
+            if (!ParseLevels(Trim(item.substr(eq + 1)), &levels)) {
+                if (error) *error = "unknown trace level";
+                return false;
+            }
+            if (unit == "*") {
+                config.defaultLevels = levels;
+                config.rules.clear();
+            } else {
+                config.rules.push_back({unit, levels});
+            }
+        }
+    }
+    *out = std::move(config);
+    return true;
+}
+
+void LoadConfigLocked() {
+    if (g_configLoaded) return;
+    g_configLoaded = true;
+    const char* spec = std::getenv("KX3_TRACE");
+    Config config;
+    if (spec && ParseConfig(spec, &config, nullptr)) g_config = std::move(config);
+}
+
+unsigned LevelsForUnitLocked(const char* unit) {
+    unsigned levels = g_config.defaultLevels;
+    // The last matching rule wins, so later items override earlier ones.
+    for (const auto& rule : g_config.rules) {
+        const std::string& p = rule.pattern;
+        bool match = false;
+        if (!p.empty() && p.back() == '*') match = std::strncmp(unit, p.c_str(), p.size() - 1) == 0;
+        else match = p == unit;
+        if (match) levels = rule.levels;
+    }
+    return levels;
+}
+
+void ChooseFileLocked() {
+    if (g_fileChosen) return;
+    g_fileChosen = true;
+    const char* path = std::getenv("KX3_TRACE_FILE");
+    g_fileName = (path && *path) ? path : kDefaultFile;
+    const char* maxKb = std::getenv("KX3_TRACE_MAX_KB");
+    if (maxKb && *maxKb) {
+        char* end = nullptr;
+        unsigned long kb = std::strtoul(maxKb, &end, 10);
+        if (*end == '\0' && kb > 0) g_maxBytes = static_cast<size_t>(kb) * 1024u;
+    }
+}
+
+bool OpenFileLocked() {
+    ChooseFileLocked();
+    if (g_file) return true;
+    g_file = std::fopen(g_fileName.c_str(), "a");
+    if (!g_file) return false;
+    std::fseek(g_file, 0, SEEK_END);
+    long pos = std::ftell(g_file);
+    g_written = pos > 0 ? static_cast<size_t>(pos) : 0;
+    return true;
+}
+
+void RotateLocked() {
+    if (!g_file) return;
+    std::fclose(g_file);
+    g_file = nullptr;
+    std::string old = g_fileName + ".1";
+    std::rename(g_fileName.c_str(), old.c_str());
+    g_written = 0;
+    OpenFileLocked();
+}
+
+void WriteRecordLocked(const RAS1_EPB& epb, const char* text);
+
+void ReportBuildLocked(const RAS1_EPB& epb) {
+    if (g_buildReported || !epb.build) return;
+    g_buildReported = true;
+    RAS1_BuildInfo* info = nullptr;
+    epb.build(&info);
+    if (!info || !info->info || info->numInfo < 2) return;
+    std::string text = "build";
+    for (int i = 0; i < info->numInfo; ++i) {
+        if (info->info[i] && *info->info[i]) {
+            text += ' ';
+            text += info->info[i];
+        }
+    }
+    WriteRecordLocked(epb, text.c_str());
+}
+
+void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
+    if (!OpenFileLocked()) return;
+    struct timespec now;
+    BSS1_GetTime(&now);
+    time_t secs = now.tv_sec;
+    struct tm local;
+    localtime_r(&secs, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+
+    // One record per line: drop trailing newlines, fold inner ones.
+    std::string body = text ? text : "";
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    for (auto& c : body)
+        if (c == '\n' || c == '\r') c = ' ';
+
+    int n = std::fprintf(g_file, "%s.%03ld [%lu] %s %s: %s\n", stamp, now.tv_nsec / 1000000L,
+                         BSS1_ThreadID(), epb.unit ? epb.unit : "?",
+                         epb.function ? epb.function : "?", body.c_str());
+    std::fflush(g_file);
+    if (n > 0) g_written += static_cast<size_t>(n);
+    if (g_written >= g_maxBytes) RotateLocked();
+}
+
+void WriteRecord(const RAS1_EPB& epb, const char* text) {
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    ReportBuildLocked(epb);
+    WriteRecordLocked(epb, text);
+}
+
+void VWrite(RAS1_EPB& epb, const char* format, va_list args) {
+    char stackBuffer[2048];
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(stackBuffer, sizeof stackBuffer, format, copy);
+    va_end(copy);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof stackBuffer) {
+        WriteRecord(epb, stackBuffer);
+        return;
+    }
+    std::vector<char> big(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    WriteRecord(epb, big.data());
+}
+
+}  // namespace
+
+unsigned RAS1_Sync(RAS1_EPB& epb) {
+    unsigned current = g_generation.load(std::memory_order_acquire);
+    if (epb.generation.load(std::memory_order_acquire) == current)
+        return epb.level.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    LoadConfigLocked();
+    current = g_generation.load(std::memory_order_acquire);
+    unsigned levels = LevelsForUnitLocked(epb.unit ? epb.unit : "");
+    epb.level.store(levels, std::memory_order_relaxed);
+    epb.generation.store(current, std::memory_order_release);
+    return levels;
+}
+
+void RAS1_Event(RAS1_EPB& epb, int /*line*/, int kind, ...) {
+    char text[64];
+    if (kind == RAS1_EVENT_ENTRY) {
+        std::snprintf(text, sizeof text, "Entry");
+    } else if (kind == RAS1_EVENT_EXIT_VALUE) {
+        va_list args;
+        va_start(args, kind);
+        int value = va_arg(args, int);
+        va_end(args);
+        std::snprintf(text, sizeof text, "Exit: 0x%x", static_cast<unsigned>(value));
+    } else {
+        std::snprintf(text, sizeof text, "Exit");
+    }
+    WriteRecord(epb, text);
+}
+
+void RAS1_Printf(RAS1_EPB& epb, int /*line*/, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    VWrite(epb, format, args);
+    va_end(args);
+}
+
+int RAS1_Format(RAS1_EPB& epb, int /*line*/, const char* format, va_list args) {
+    VWrite(epb, format, args);
+    return 0;
+}
+
+namespace ras1 {
+
+bool Configure(const char* spec, const char** error) {
+    Config config;
+    if (!ParseConfig(spec, &config, error)) return false;
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    g_configLoaded = true;
+    g_config = std::move(config);
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+bool SetUnitLevels(const char* unit, const char* levelsText, const char** error) {
+    unsigned levels = 0;
+    if (!unit || !*unit) {
+        if (error) *error = "empty unit name";
+        return false;
+    }
+    if (!levelsText || !ParseLevels(Trim(levelsText), &levels)) {
+        if (error) *error = "unknown trace level";
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    LoadConfigLocked();
+    if (std::strcmp(unit, "*") == 0) {
+        g_config.defaultLevels = levels;
+        g_config.rules.clear();
+    } else {
+        g_config.rules.push_back({unit, levels});
+    }
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
+    return true;
+}
+
+const char* CurrentConfiguration(char* buffer, size_t size) {
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    LoadConfigLocked();
+    std::string text = "0x";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "%02x", g_config.defaultLevels);
+    text = std::string("0x") + hex;
+    for (const auto& rule : g_config.rules) {
+        std::snprintf(hex, sizeof hex, "%02x", rule.levels);
+        text += "," + rule.pattern + "=0x" + hex;
+    }
+    if (size > 0) {
+        std::snprintf(buffer, size, "%s", text.c_str());
+    }
+    return buffer;
+}
+
+void SetFile(const char* path, size_t maxBytes) {
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    g_fileChosen = false;
+    g_maxBytes = kDefaultMaxBytes;
+    if (path) {
+        g_fileChosen = true;
+        g_fileName = path;
+        g_maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
+    }
+}
+
+const char* FileName() {
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    ChooseFileLocked();
+    return g_fileName.c_str();
+}
+
+}  // namespace ras1

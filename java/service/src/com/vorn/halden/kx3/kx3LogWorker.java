@@ -1,0 +1,134 @@
+package com.vorn.halden.kx3;
+
+import java.io.IOException;
+import java.nio.file.Paths;
+
+/**
+ * The agent's log worker: a daemon thread that checks the link to the
+ * management server at a fixed interval and appends a record to the message
+ * file whenever the link's state changes, the first check included. It also
+ * reports the statistics of the Java side's requests to the server.
+ */
+public final class kx3LogWorker {
+    static final String SOURCE = "kx3LogWorker";
+    /** Seconds between two checks (fractions allowed); 60 when unset or invalid. */
+    static final String INTERVAL_PROPERTY = "kx3.logworker.interval.seconds";
+    /** Connect and read timeout of one check in seconds; 10 when unset or invalid. */
+    static final String TIMEOUT_PROPERTY = "kx3.logworker.timeout.seconds";
+
+    private static kx3LogWorker instance;
+
+    private final MessageLog log;
+    private final LinkChecker checker;
+    private final long intervalMillis;
+    private final Thread thread;
+    private volatile boolean stopping;
+    private String lastState;
+
+    private kx3LogWorker(MessageLog log, LinkChecker checker, long intervalMillis) {
+        this.log = log;
+        this.checker = checker;
+        this.intervalMillis = intervalMillis;
+        this.thread = new Thread(this::run, SOURCE);
+        this.thread.setDaemon(true);
+    }
+
+    /**
+     * The one log worker of the process, started on the first call; later
+     * calls return it unchanged. Null when it cannot run: no message file
+     * name, or a message file that cannot be opened for appending.
+     */
+    public static synchronized Object getInstance(String msgFileName, String url, String login, String password,
+            String keyStoreFile, String keyStorePassword, int expiryDays, int maxMessages) {
+        if (instance != null) {
+            return instance;
+        }
+        if (msgFileName == null || msgFileName.isEmpty()) {
+            return null;
+        }
+        MessageLog log;
+        try {
+            log = new MessageLog(Paths.get(msgFileName));
+            log.open(expiryDays, maxMessages, System.currentTimeMillis());
+        } catch (IOException | RuntimeException e) {
+            return null;
+        }
+        LinkChecker checker = new LinkChecker(url, login, password, keyStoreFile, keyStorePassword,
+                (int) secondsProperty(TIMEOUT_PROPERTY, 10_000));
+        kx3LogWorker worker = new kx3LogWorker(log, checker, secondsProperty(INTERVAL_PROPERTY, 60_000));
+        worker.thread.start();
+        instance = worker;
+        return worker;
+    }
+
+    public static int getErrorCt() {
+        return RequestStatistics.errorCount();
+    }
+
+    public static int getRequestCt() {
+        return RequestStatistics.requestCount();
+    }
+
+    public static double getAvgResponseTime() {
+        return RequestStatistics.averageResponseTime();
+    }
+
+    public static double getRequestVolume() {
+        return RequestStatistics.requestVolume();
+    }
+
+    /** Stops the worker and closes its file, so that a later getInstance starts afresh. */
+    static void shutdown() throws InterruptedException {
+        kx3LogWorker worker;
+        synchronized (kx3LogWorker.class) {
+            worker = instance;
+            instance = null;
+        }
+        if (worker == null) {
+            return;
+        }
+        worker.stopping = true;
+        worker.thread.interrupt();
+        worker.thread.join();
+        try {
+            worker.log.close();
+        } catch (IOException e) {
+            // the file was only appended to; nothing is left to save
+        }
+    }
+
+    private void run() {
+        while (!stopping) {
+            LinkChecker.Result result = checker.check();
+            if (!result.messageId.equals(lastState)) {
+                try {
+                    log.append(result.messageId, SOURCE, result.text, System.currentTimeMillis());
+                    lastState = result.messageId;
+                } catch (IOException e) {
+                    // The state stays unrecorded, so the next check writes it again.
+                }
+            }
+            try {
+                Thread.sleep(intervalMillis);
+            } catch (InterruptedException e) {
+                return;
+            }
+        }
+    }
+
+    private static long secondsProperty(String name, long defaultMillis) {
+        String value = System.getProperty(name);
+        if (value == null) {
+            return defaultMillis;
+        }
+        try {
+            double seconds = Double.parseDouble(value.trim());
+            if (seconds > 0 && seconds <= Integer.MAX_VALUE / 1000.0) {
+                return Math.max(1L, Math.round(seconds * 1000));
+            }
+        } catch (NumberFormatException e) {
+            // fall through to the default
+        }
+        return defaultMillis;
+    }
+}

@@ -27,13 +27,21 @@ namespace cry {
 // else "./kx3agent.key".
 std::string KeyFilePath();
 
+// The functions below put the reason of a failure, naming the key file where
+// it is at fault, into *detail when detail is not null.
+
 // Creates the key file (mode 0600) when it does not exist. Returns CRY_OK.
-int EnsureKey(const std::string& keyFile);
+int EnsureKey(const std::string& keyFile, std::string* detail = nullptr);
 
 // Encrypts a password with the key in keyFile into printable cipher text.
-int Encrypt(const std::string& keyFile, const std::string& plain, std::string* cipherText);
+int Encrypt(const std::string& keyFile, const std::string& plain, std::string* cipherText,
+            std::string* detail = nullptr);
 
 // Decrypts with an explicit key file (CRY_Decrypt uses KeyFilePath()).
-int Decrypt(const std::string& keyFile, const std::string& cipherText, std::string* plain);
+int Decrypt(const std::string& keyFile, const std::string& cipherText, std::string* plain,
+            std::string* detail = nullptr);
+
+// A short description of a return code.
+const char* ErrorText(int code);
 
 }  // namespace cry

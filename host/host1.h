@@ -9,3 +9,21 @@ const char* HOST1_GetAddress();
 // Writes the host's fully qualified name into buffer (blank-filled by the
 // caller) over at most size bytes; the name is terminated when it fits.
 void DetermineLocalHost(char* buffer, int size);
+
+#include <string>
+#include <vector>
+
+#include "hostsys.h"
+
+namespace host1 {
+
+// The text HOST1_GetAddress reports for these interfaces: the first one that
+// is up and not loopback, else the first loopback one, as
+// "a.b.c.d<NM>m.m.m.m" ("a.b.c.d" when the mask is unknown); empty when none.
+std::string SelectAddress(const std::vector<kx3host::hostsys::Ipv4Interface>& interfaces);
+
+// Copies name into buffer over at most size bytes, terminated only when it
+// fits; bytes after the name are left as they were.
+void CopyHostName(const std::string& name, char* buffer, int size);
+
+}  // namespace host1

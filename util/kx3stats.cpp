@@ -1,6 +1,7 @@
 // The agent's request statistics.
 #include "util/kx3stats.h"
 
+#include "agent/kx3build.h"
 #include "bss1.h"
 #include "ras1.h"
 
@@ -22,11 +23,15 @@ long double kx3_agent_statistics::lapseTime(const struct timespec& from, const s
 }
 
 void kx3_agent_statistics::AddRequest(const struct timespec& start) {
-    static RAS1_EPB epb(kUnit, "AddRequest");
-    unsigned level = RAS1_Sync(epb);
     struct timespec now;
     BSS1_GetTime(&now);
-    long double d = lapseTime(start, now);
+    AddRequest(start, now);
+}
+
+void kx3_agent_statistics::AddRequest(const struct timespec& start, const struct timespec& end) {
+    static RAS1_EPB epb(kUnit, "AddRequest", ctbld00);
+    unsigned level = RAS1_Sync(epb);
+    long double d = lapseTime(start, end);
     int count;
     double total;
     {
@@ -46,10 +51,14 @@ int kx3_agent_statistics::GetRequestCount() {
 }
 
 long double kx3_agent_statistics::GetRequestVolume() {
-    static RAS1_EPB epb(kUnit, "GetRequestVolume");
-    unsigned level = RAS1_Sync(epb);
     struct timespec now;
     BSS1_GetTime(&now);
+    return GetRequestVolume(now);
+}
+
+long double kx3_agent_statistics::GetRequestVolume(const struct timespec& now) {
+    static RAS1_EPB epb(kUnit, "GetRequestVolume", ctbld00);
+    unsigned level = RAS1_Sync(epb);
     long double elapsed = lapseTime(startTime_, now);
     int count = GetRequestCount();
     if (level & RAS1_LEVEL_ROW)

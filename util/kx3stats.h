@@ -11,9 +11,14 @@ public:
 
     // Records one finished request that began at start.
     void AddRequest(const struct timespec& start);
+    // The same for a request that ended at end.
+    void AddRequest(const struct timespec& start, const struct timespec& end);
     int GetRequestCount();
     // Requests per hour since construction, or -1 right after it.
     long double GetRequestVolume();
+    // The same, as seen at the time now.
+    long double GetRequestVolume(const struct timespec& now);
+    const struct timespec& GetStartTime() const { return startTime_; }
     // Mean request duration in seconds (0 before the first request).
     long double GetAvgResponseTime();
     static long double lapseTime(const struct timespec& from, const struct timespec& to);

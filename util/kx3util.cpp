@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "agent/kx3build.h"
 #include "bss1.h"
 #include "ras1.h"
 
@@ -42,6 +43,7 @@ void TimeSince70ToTremac(long seconds, char* out) {
 }
 
 void KX3_CopyPad(char* dest, unsigned width, const char* src) {
+    if (src == nullptr) src = "";  // a missing value is an empty field, not a crash
     size_t n = std::strlen(src);
     if (n >= width) {
         std::strncpy(dest, src, width);
@@ -52,6 +54,10 @@ void KX3_CopyPad(char* dest, unsigned width, const char* src) {
 }
 
 void KX3_CopyPad(char* dest, unsigned width, const char* src, int srcLength) {
+    if (src == nullptr) {
+        src = "";
+        srcLength = 0;
+    }
     if (static_cast<unsigned>(srcLength) >= width) {
         std::strncpy(dest, src, width);
         return;
@@ -61,9 +67,9 @@ void KX3_CopyPad(char* dest, unsigned width, const char* src, int srcLength) {
 }
 
 char* KX3_NewCopyNoPad(char* src, int length) {
-    static RAS1_EPB epb(kUnit, "KX3_NewCopyNoPad");
+    static RAS1_EPB epb(kUnit, "KX3_NewCopyNoPad", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    int n = length > 0 ? length : 0;
+    int n = (src != nullptr && length > 0) ? length : 0;
     while (n > 0 && src[n - 1] == ' ') --n;
     if (n == 0) {
         char* empty = static_cast<char*>(std::calloc(1, 1));
@@ -82,7 +88,7 @@ char* KX3_NewCopyNoPad(char* src, int length) {
 }
 
 char* kx3_strtok(char* str, char* delimiters) {
-    static RAS1_EPB epb(kUnit, "kx3_strtok");
+    static RAS1_EPB epb(kUnit, "kx3_strtok", ctbld00);
     unsigned level = RAS1_Sync(epb);
     unsigned long threadId = BSS1_ThreadID();
 
@@ -114,7 +120,11 @@ char* kx3_strtok(char* str, char* delimiters) {
             RAS1_Printf(epb, __LINE__, "Using threadID %d for input string <%s>", static_cast<int>(threadId), str);
         slot->savePtr = nullptr;
     }
-    char* token = strtok_r(str, delimiters, &slot->savePtr);
+    // Continuing with no string in progress (a fresh slot, or one asked again
+    // after its end) has no tokens; strtok_r would dereference the null
+    // position.
+    char* token = nullptr;
+    if (str != nullptr || slot->savePtr != nullptr) token = strtok_r(str, delimiters, &slot->savePtr);
     if (token) return token;
 
     std::lock_guard<std::mutex> lock(g_slotMutex);

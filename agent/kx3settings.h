@@ -9,6 +9,14 @@ constexpr int KX3_PATH_SIZE = 4095;
 constexpr int KX3_TEXT_SIZE = 512;
 constexpr int KX3_URL_SIZE = 1024;
 
+// Load-time values of the settings that the configuration can change.
+#define KX3_DEFAULT_WS_HOST "localhost"  // the management server on this machine
+#define KX3_DEFAULT_WS_PORT "9446"
+#define KX3_WS_PATH "/ostr/services/DAV"
+#define KX3_DEFAULT_OSTR_URL "http://" KX3_DEFAULT_WS_HOST ":" KX3_DEFAULT_WS_PORT KX3_WS_PATH
+constexpr int32_t KX3_DEFAULT_HOURS_DISPLAY = 8;
+constexpr int32_t KX3_DEFAULT_SUMMARIZATION_INTERVAL = 30;
+
 extern char kx3_product_code[8];
 extern char kx3_product_ver[10];
 extern char kx3_agent_name[32];

@@ -1,0 +1,52 @@
+// What every collector kx3_<t>_agent has in common: its class shape and its
+// trace points. A collector is the row object of one request on its table.
+#pragma once
+
+#include "hoa.h"
+#include "ras1.h"
+#include "tables/kx3tables.h"
+#include "tables/kx3trace.h"
+
+// A collector without keys: it overrides TakeSample and the destructor and
+// adds the non-virtual set-up and tear-down that the manager and the
+// destructor call.
+#define KX3_DECLARE_COLLECTOR(t)                                                                  \
+    class kx3_##t##_agent : public kx3_##t##_base {                                               \
+    public:                                                                                       \
+        kx3_##t##_agent(RequestDetail* detail, ContextInfo* info, TableManager* manager);         \
+        ~kx3_##t##_agent() override;                                                              \
+        void TakeSample() override;                                                               \
+        int TakeSampleConstructor();                                                              \
+        void TakeSampleDestructor();                                                              \
+    };
+
+// The collector's trace points, in its own unit "kx3<cc>agt".
+#define KX3_COLLECTOR_TRACE_POINTS(t)                                                             \
+    namespace {                                                                                   \
+    RAS1_EPB epbTakeSample(kx3_##t##_collector_unit, "TakeSample", KX3_TRACE_BUILD);              \
+    RAS1_EPB epbTakeSampleConstructor(kx3_##t##_collector_unit, "TakeSampleConstructor",          \
+                                      KX3_TRACE_BUILD);                                           \
+    RAS1_EPB epbTakeSampleDestructor(kx3_##t##_collector_unit, "TakeSampleDestructor",            \
+                                     KX3_TRACE_BUILD);                                            \
+    }
+
+// Constructor and destructor of a collector without keys; the destructor
+// runs TakeSampleDestructor before the base's destructor.
+#define KX3_COLLECTOR_LIFETIME(t)                                                                 \
+    kx3_##t##_agent::kx3_##t##_agent(RequestDetail* detail, ContextInfo* info, TableManager* manager) \
+        : kx3_##t##_base(detail, info, manager) {}                                                \
+    kx3_##t##_agent::~kx3_##t##_agent() { TakeSampleDestructor(); }
+
+// TakeSampleConstructor and TakeSampleDestructor that only trace.
+#define KX3_COLLECTOR_NO_KEYS(t)                                                                  \
+    int kx3_##t##_agent::TakeSampleConstructor() {                                                \
+        unsigned level = RAS1_Sync(epbTakeSampleConstructor);                                     \
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_ENTRY); \
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_EXIT); \
+        return 0;                                                                                 \
+    }                                                                                             \
+    void kx3_##t##_agent::TakeSampleDestructor() {                                                \
+        unsigned level = RAS1_Sync(epbTakeSampleDestructor);                                      \
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_ENTRY); \
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_EXIT); \
+    }

@@ -1,0 +1,5 @@
+// Collector of the CATSTREND table: its data source is not in this build yet.
+#include "collectors/kx3e6agt.h"
+#include "collectors/kx3nocollector.h"
+
+KX3_NO_COLLECTOR(catstrend)

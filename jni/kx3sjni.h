@@ -4,6 +4,7 @@
 
 #include <jni.h>
 
+#include "ras1.h"
 #include "util/kx3stats.h"
 
 // Request statistics of the Java log worker.
@@ -85,6 +86,21 @@ private:
     jmethodID _midSetupDB;
     jmethodID _midSetupDBH;
     int32_t _numberRows;
+    // Whether this bridge attached its thread (and so detaches it when released):
+    // a thread that was attached before, such as the main thread, stays attached.
+    bool _detachOnRelease;
+    // Whether an element reader has traced a Java exception in the current request.
+    bool _elementExceptionTraced;
+
+    bool hasEnvironment(RAS1_EPB& epb, unsigned level);
+    bool holdsRequest(RAS1_EPB& epb, unsigned level);
+    const char* traceName() const;
+    void releaseRequest();
+    void traceElementException(const char* method);
+    int invokeSetFilters(const char* signature, const jvalue* args);
+    int invokeSetupDB(bool withDisplaySettings, const char* instanceFile, const char* aggregateFile,
+                      const char* dbType, const char* dbHost, const char* dbPort, const char* dbName,
+                      const char* dbUser, const char* dbPassword);
 
     static void* _hLibVM;
     static jint(JNICALL* _pCreateJavaVM)(JavaVM**, void**, void*);

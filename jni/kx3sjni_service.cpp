@@ -1,0 +1,366 @@
+// Service calls of the bridge: the managed system name of a result row, the
+// log worker's request statistics and start, message texts, Java system
+// properties and the virtual machine's locale and time zone.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "agent/kx3settings.h"
+#include "jni/kx3jnicheck.h"
+#include "jni/kx3sjni.h"
+#include "jni/kx3sjnitrace.h"
+#include "util/kx3util.h"
+
+namespace {
+
+constexpr const char* kLogWorkerClass = "com/vorn/halden/kx3/kx3LogWorker";
+constexpr const char* kResourceClass = "com/vorn/halden/kx3/kx3Resource";
+constexpr int kMaxMessageBytes = 1023;
+
+struct FreeDeleter {
+    void operator()(char* p) const { std::free(p); }
+};
+using HeapText = std::unique_ptr<char, FreeDeleter>;
+
+// An input field without its trailing blanks; an absent field reads as empty.
+HeapText copyWithoutPadding(char* field, int width) {
+    if (field == nullptr || width <= 0) return HeapText(static_cast<char*>(std::calloc(1, 1)));
+    return HeapText(KX3_NewCopyNoPad(field, width));
+}
+
+// Passwords never reach the trace.
+const char* masked(const char* password) {
+    return (password != nullptr && *password != '\0') ? "********" : "";
+}
+
+// A class looked up by name; a failed lookup's exception is cleared into the trace.
+LocalRef<jclass> findClassOrClear(JNIEnv* env, const char* name, RAS1_EPB& epb, int line) {
+    LocalRef<jclass> found(env, env->FindClass(name));
+    if (!found || env->ExceptionCheck()) {
+        kx3_DescribeAndClear(env, epb, line);
+        return LocalRef<jclass>();
+    }
+    return found;
+}
+
+// True when the method id was found; otherwise the lookup's exception is cleared.
+bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line) {
+    if (mid != nullptr && !env->ExceptionCheck()) return true;
+    kx3_DescribeAndClear(env, epb, line);
+    return false;
+}
+
+}  // namespace
+
+int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWidth, char* b, int bWidth, char* c,
+                                    int cWidth, char* d, int dWidth) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getManagedSystemName");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
+    JNIEnv* env = _pThreadEnv;
+    _midGetManagedSystemName = env->GetMethodID(
+        _pClass, "getManagedSystemName",
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
+    if (!foundMethod(env, _midGetManagedSystemName, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Failed to get getManagedSystemName method id for class <%s>", traceName());
+        return flow.Return(0);
+    }
+
+    HeapText inputs[4] = {copyWithoutPadding(a, aWidth), copyWithoutPadding(b, bWidth),
+                          copyWithoutPadding(c, cWidth), copyWithoutPadding(d, dWidth)};
+    LocalRef<jstring> texts[4];
+    for (int i = 0; i < 4; ++i) {
+        if (inputs[i]) texts[i] = kx3_NewJavaString(env, inputs[i].get(), epb, __LINE__);
+        if (!texts[i]) {
+            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for getManagedSystemName of class <%s>", traceName());
+            return flow.Return(0);
+        }
+    }
+
+    if (dest != nullptr && destWidth > 0) {
+        std::memset(dest, ' ', static_cast<size_t>(destWidth));
+        dest[0] = '\0';
+    }
+    LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(
+                                    _pObject, _midGetManagedSystemName, texts[0].get(), texts[1].get(),
+                                    texts[2].get(), texts[3].get())));
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during getManagedSystemName"))
+        return flow.Return(0);
+    if (dest != nullptr && destWidth > 0) {
+        if (name) {
+            kx3_CopyJavaString(env, name.get(), dest, destWidth);
+        } else {
+            std::memset(dest, ' ', static_cast<size_t>(destWidth));
+        }
+    }
+    return flow.Return(1);
+}
+
+int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getStatProperties");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (stats == nullptr) {
+        KX3_TRACE_ERROR("Error: Invalid argument");
+        return flow.Return(1);
+    }
+    if (!hasEnvironment(epb, level)) return flow.Return(0);
+    JNIEnv* env = _pThreadEnv;
+    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__);
+    if (!worker) {
+        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
+        return flow.Return(1);
+    }
+    struct Getter {
+        const char* name;
+        const char* signature;
+        jmethodID mid;
+    };
+    Getter getters[4] = {{"getErrorCt", "()I", nullptr},
+                         {"getRequestCt", "()I", nullptr},
+                         {"getAvgResponseTime", "()D", nullptr},
+                         {"getRequestVolume", "()D", nullptr}};
+    for (Getter& getter : getters) {
+        getter.mid = env->GetStaticMethodID(worker.get(), getter.name, getter.signature);
+        if (!foundMethod(env, getter.mid, epb, __LINE__)) {
+            KX3_TRACE_ERROR("Error: Unable to get %s method id for kx3LogWorker", getter.name);
+            return flow.Return(0);
+        }
+    }
+    STAT_PROPERTIES read = *stats;
+    read.errorCt = env->CallStaticIntMethod(worker.get(), getters[0].mid);
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    read.requestCt = env->CallStaticIntMethod(worker.get(), getters[1].mid);
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    read.avgResponseTime = env->CallStaticDoubleMethod(worker.get(), getters[2].mid);
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    read.requestVolume = env->CallStaticDoubleMethod(worker.get(), getters[3].mid);
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    *stats = read;
+    return flow.Return(1);
+}
+
+int SimpleJNI::getMessageText(const char* key, char* dest) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMessageText");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (key == nullptr) {
+        KX3_TRACE_ERROR("Error: Invalid argument");
+        return flow.Return(1);
+    }
+    if (dest == nullptr) {
+        KX3_TRACE_ERROR("Error: Invalid argument");
+        return flow.Return(0);
+    }
+    if (!hasEnvironment(epb, level)) return flow.Return(0);
+    JNIEnv* env = _pThreadEnv;
+    LocalRef<jclass> resourceClass = findClassOrClear(env, kResourceClass, epb, __LINE__);
+    if (!resourceClass) {
+        KX3_TRACE_ERROR("Error: Unable to find kx3Resource");
+        return flow.Return(1);
+    }
+    jmethodID constructor = env->GetMethodID(resourceClass.get(), "<init>", "()V");
+    if (!foundMethod(env, constructor, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Unable to get constructor method id for kx3Resource");
+        return flow.Return(0);
+    }
+    LocalRef<jobject> resource(env, env->NewObject(resourceClass.get(), constructor));
+    if (!resource || env->ExceptionCheck()) {
+        KX3_TRACE_ERROR("Error: Failed to create class object for kx3Resource");
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return flow.Return(0);
+    }
+    jmethodID lookup = env->GetMethodID(resourceClass.get(), "getMessageText", "(Ljava/lang/String;)Ljava/lang/String;");
+    if (!foundMethod(env, lookup, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Unable to get getTextMessage method id for kx3Resource");
+        return flow.Return(0);
+    }
+    LocalRef<jstring> keyText = kx3_NewJavaString(env, key, epb, __LINE__);
+    if (!keyText) {
+        KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for key <%s>", key);
+        return flow.Return(0);
+    }
+    LocalRef<jstring> text(env, static_cast<jstring>(env->CallObjectMethod(resource.get(), lookup, keyText.get())));
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (!text) {
+        KX3_TRACE_ERROR("Error: no Resource Bundle for <%s>", key);
+        return flow.Return(0);
+    }
+    UtfChars chars(env, text.get());
+    if (!chars) {
+        KX3_TRACE_ERROR("Error: Unable to get the characters of the message for <%s>", key);
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return flow.Return(0);
+    }
+    KX3_TRACE_DETAIL("Message for <%s> was <%s>", key, chars.get());
+    jsize length = env->GetStringUTFLength(text.get());
+    if (length > kMaxMessageBytes) {
+        KX3_TRACE_ERROR("Error: Max message text size exceeded for <%s>", key);
+        return flow.Return(0);
+    }
+    std::memcpy(dest, chars.get(), static_cast<size_t>(length));
+    dest[length] = '\0';
+    return flow.Return(1);
+}
+
+int SimpleJNI::startLogWorker(JNIEnv* env) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "startLogWorker");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    KX3_TRACE_DETAIL(
+        "KX3_MsgFileName<%s> KX3_OSTR_URL<%s> KX3_LoginName<%s> KX3_Password<%s> KX3_keyStoreFileName<%s> "
+        "KX3_keyStoreFilePwd<%s> KX3_MsgLog_Exp_Days=%d KX3_MsgLog_Max_Msgs=%d",
+        KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, masked(KX3_Password), KX3_keyStoreFileName,
+        masked(KX3_keyStoreFilePwd), KX3_MsgLog_Exp_Days, KX3_MsgLog_Max_Msgs);
+    if (env == nullptr) {
+        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
+        return flow.Return(1);
+    }
+    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__);
+    if (!worker) {
+        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
+        return flow.Return(1);
+    }
+    jmethodID getInstance = env->GetStaticMethodID(
+        worker.get(), "getInstance",
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+        "Ljava/lang/String;II)Ljava/lang/Object;");
+    if (!foundMethod(env, getInstance, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Unable to get getInstance method id for kx3LogWorker");
+        return flow.Return(0);
+    }
+    const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, KX3_Password, KX3_keyStoreFileName,
+                             KX3_keyStoreFilePwd};
+    LocalRef<jstring> texts[6];
+    for (int i = 0; i < 6; ++i) {
+        texts[i] = kx3_NewJavaString(env, values[i], epb, __LINE__);
+        if (!texts[i]) {
+            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for kx3LogWorker");
+            return flow.Return(0);
+        }
+    }
+    LocalRef<jobject> instance(
+        env, env->CallStaticObjectMethod(worker.get(), getInstance, texts[0].get(), texts[1].get(), texts[2].get(),
+                                         texts[3].get(), texts[4].get(), texts[5].get(),
+                                         static_cast<jint>(KX3_MsgLog_Exp_Days), static_cast<jint>(KX3_MsgLog_Max_Msgs)));
+    // A start that threw must end start-up, so the exception is looked at
+    // before the missing result, which alone lets the agent run on.
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred instantiating kx3LogWorker"))
+        return flow.Return(1);
+    if (!instance) {
+        KX3_TRACE_ERROR("Error: Failed to create class object for kx3LogWorker");
+        return flow.Return(0);
+    }
+    return flow.Return(0);
+}
+
+int SimpleJNI::printJavaSystemProperty(const char* name) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "printJavaSystemProperty");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (!hasEnvironment(epb, level)) return flow.Return(1);
+    JNIEnv* env = _pThreadEnv;
+    LocalRef<jclass> systemClass = findClassOrClear(env, "java/lang/System", epb, __LINE__);
+    if (!systemClass) {
+        KX3_TRACE_ERROR("Error: Unable to find java.lang.System");
+        return flow.Return(1);
+    }
+    jmethodID getProperty =
+        env->GetStaticMethodID(systemClass.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
+    if (!foundMethod(env, getProperty, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Failed to get getProperty method id");
+        return flow.Return(1);
+    }
+    LocalRef<jstring> nameText = kx3_NewJavaString(env, name, epb, __LINE__);
+    if (!nameText) {
+        KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for system property <%s>", name != nullptr ? name : "");
+        return flow.Return(1);
+    }
+    LocalRef<jstring> value(env,
+                            static_cast<jstring>(env->CallStaticObjectMethod(systemClass.get(), getProperty,
+                                                                             nameText.get())));
+    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during getProperty")) return flow.Return(1);
+    if (!value) {
+        KX3_TRACE_ERROR("Error: no system property for <%s>", name);
+        return flow.Return(1);
+    }
+    UtfChars chars(env, value.get());
+    if (!chars) {
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return flow.Return(1);
+    }
+    KX3_TRACE_DETAIL("System Property for <%s> was <%s>", name, chars.get());
+    return flow.Return(0);
+}
+
+namespace {
+
+// Copies the default Locale's or TimeZone's display name: the first
+// min(width, n) bytes, no terminator. False after the one error trace.
+bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const char* kind, char* dest, int width) {
+    std::string className = std::string("java/util/") + kind;
+    std::string defaultSignature = std::string("()Ljava/util/") + kind + ";";
+    LocalRef<jclass> cls = findClassOrClear(env, className.c_str(), epb, __LINE__);
+    if (!cls) {
+        KX3_TRACE_ERROR("Error: Unable to find java.util.%s", kind);
+        return false;
+    }
+    jmethodID getDefault = env->GetStaticMethodID(cls.get(), "getDefault", defaultSignature.c_str());
+    if (!foundMethod(env, getDefault, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Failed to get %s::getDefault method id", kind);
+        return false;
+    }
+    LocalRef<jobject> value(env, env->CallStaticObjectMethod(cls.get(), getDefault));
+    if (env->ExceptionCheck()) {
+        KX3_TRACE_ERROR("Error: exception occurred during %s::getDefault", kind);
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return false;
+    }
+    if (!value) {
+        KX3_TRACE_ERROR("Error: Call failed to get %s::getDefault, no object returned.", kind);
+        return false;
+    }
+    jmethodID getDisplayName = env->GetMethodID(cls.get(), "getDisplayName", "()Ljava/lang/String;");
+    if (!foundMethod(env, getDisplayName, epb, __LINE__)) {
+        KX3_TRACE_ERROR("Error: Failed to get %s::getDisplayName method id", kind);
+        return false;
+    }
+    LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(value.get(), getDisplayName)));
+    if (env->ExceptionCheck()) {
+        KX3_TRACE_ERROR("Error: exception occurred during %s::getDisplayName", kind);
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return false;
+    }
+    UtfChars chars(env, name.get());
+    if (!chars) {
+        KX3_TRACE_ERROR("Error: %s display name not returned", kind);
+        kx3_DescribeAndClear(env, epb, __LINE__);
+        return false;
+    }
+    KX3_TRACE_DETAIL("Local %s Display was <%s>", kind, chars.get());
+    if (dest != nullptr && width > 0) {
+        jsize n = env->GetStringUTFLength(name.get());
+        std::memcpy(dest, chars.get(), static_cast<size_t>(n < width ? n : width));
+    }
+    return true;
+}
+
+}  // namespace
+
+int SimpleJNI::getLocale(char* locale, int localeWidth, char* timeZone, int timeZoneWidth) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getLocale");
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (!hasEnvironment(epb, level)) return flow.Return(1);
+    if (copyDefaultDisplayName(_pThreadEnv, epb, level, "Locale", locale, localeWidth))
+        copyDefaultDisplayName(_pThreadEnv, epb, level, "TimeZone", timeZone, timeZoneWidth);
+    return flow.Return(1);
+}

@@ -107,6 +107,8 @@ public:
 class TableManager {
 public:
     TableManager(const char* application, const char* table);
+    TableManager(const TableManager&) = delete;
+    TableManager& operator=(const TableManager&) = delete;
     virtual ~TableManager();
     virtual void Shutdown(unsigned long reason);
     virtual cthoa* CreateCthoa(RequestDetail* detail, ContextInfo* info);
@@ -135,6 +137,8 @@ private:
 class cthoa {
 public:
     cthoa(RequestDetail* detail, ContextInfo* info, TableManager* manager);
+    cthoa(const cthoa&) = delete;
+    cthoa& operator=(const cthoa&) = delete;
 
     virtual void PrintSelf();
     virtual void TakeSample() = 0;
@@ -195,6 +199,7 @@ private:
     int rowsAllocated_;
     int allocIncrement_;
     int rowLength_;
+    size_t rowBytes_;  // bytes allocated at rows_
 };
 
 // ---------------------------------------------------------------------------
@@ -252,6 +257,19 @@ int RunLoader();                 // calls the registered loader once
 void StartWorkers(int count);    // count <= 0: the default (KX3_WORKERS, else 4)
 void StopWorkers();              // closes open requests, joins the workers
 bool Stopping();
-void ResetForTest();             // unregisters every table (tests only)
+// Stops the workers (closing open requests), unregisters every table,
+// forgets the affinities and a pending shutdown (tests only).
+void ResetForTest();
+
+// True on a framework worker thread.
+bool OnWorkerThread();
+// Number of worker threads running (0 when stopped).
+int WorkerCount();
+
+// What the agent told the framework about itself.
+std::vector<std::string> Affinities();  // in the order they were set
+std::string Hostname();
+std::string NodeType();
+std::string SubsystemId();
 
 }  // namespace hoa

@@ -2,11 +2,38 @@
 // Windows build can supply its own.
 #pragma once
 
+#include <string>
+
 namespace kx3host {
 namespace platform {
 
 // A number identifying the calling thread, never 0.
 unsigned long CurrentThreadId();
+
+// The system's node name; empty when it cannot be had.
+std::string NodeName();
+
+// Stop requests from outside (SIGINT and SIGTERM on POSIX). While installed,
+// a stop request sets a flag and rings the wake-up.
+bool InstallStopHandlers();
+void RemoveStopHandlers();
+bool StopRequested();
+void ClearStopRequest();
+
+// Wakes a thread waiting in WaitForInput; safe in a signal handler. A ring
+// before the wait makes the wait return at once, provided PrepareWakeup ran
+// before the ring.
+void PrepareWakeup();
+void RingWakeup();
+
+enum class InputWait { Ready, Woken, Failed };
+// Waits until the input descriptor has data or end of input (Ready), or the
+// wake-up rings (Woken).
+InputWait WaitForInput(int fd);
+// Reads what the input descriptor has: bytes read, 0 at end of input, -1 on error.
+long ReadInput(int fd, char* buffer, unsigned long size);
+bool IsTerminal(int fd);
+constexpr int kStandardInput = 0;
 
 }  // namespace platform
 }  // namespace kx3host

@@ -1,16 +1,137 @@
 // POSIX implementations of the host layer's operating-system seam.
 #include "platform.h"
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace kx3host {
 namespace platform {
 
+namespace {
+
+std::atomic<bool> g_stopRequested{false};
+// Lock-free atomics, so the signal handler may read them.
+std::atomic<int> g_wakeupRead{-1};
+std::atomic<int> g_wakeupWrite{-1};
+std::once_flag g_wakeupOnce;
+
+std::mutex g_handlersMutex;
+bool g_handlersInstalled = false;
+struct sigaction g_previousInt;
+struct sigaction g_previousTerm;
+
+void OpenWakeupPipe() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    g_wakeupRead.store(fds[0]);
+    g_wakeupWrite.store(fds[1]);
+}
+
+void DrainWakeup() {
+    char buffer[64];
+    int fd = g_wakeupRead.load();
+    while (fd >= 0 && read(fd, buffer, sizeof buffer) > 0) {
+    }
+}
+
+extern "C" void OnStopSignal(int) {
+    int savedErrno = errno;
+    g_stopRequested.store(true);
+    RingWakeup();
+    errno = savedErrno;
+}
+
+}  // namespace
+
 unsigned long CurrentThreadId() {
     static thread_local unsigned long id = static_cast<unsigned long>(syscall(SYS_gettid));
     return id;
 }
+
+std::string NodeName() {
+    struct utsname name;
+    if (uname(&name) != 0) return std::string();
+    return name.nodename;
+}
+
+void PrepareWakeup() { std::call_once(g_wakeupOnce, OpenWakeupPipe); }
+
+bool InstallStopHandlers() {
+    PrepareWakeup();
+    std::lock_guard<std::mutex> lock(g_handlersMutex);
+    if (g_handlersInstalled) return true;
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGINT, &action, &g_previousInt) != 0) return false;
+    if (sigaction(SIGTERM, &action, &g_previousTerm) != 0) {
+        sigaction(SIGINT, &g_previousInt, nullptr);
+        return false;
+    }
+    g_handlersInstalled = true;
+    return true;
+}
+
+void RemoveStopHandlers() {
+    std::lock_guard<std::mutex> lock(g_handlersMutex);
+    if (!g_handlersInstalled) return;
+    sigaction(SIGINT, &g_previousInt, nullptr);
+    sigaction(SIGTERM, &g_previousTerm, nullptr);
+    g_handlersInstalled = false;
+}
+
+bool StopRequested() { return g_stopRequested.load(); }
+
+void ClearStopRequest() { g_stopRequested.store(false); }
+
+void RingWakeup() {
+    // The pipe is opened before anybody waits; without it nobody is waiting.
+    int fd = g_wakeupWrite.load();
+    if (fd < 0) return;
+    char byte = 1;
+    ssize_t written = write(fd, &byte, 1);
+    (void)written;  // a full pipe already wakes the waiter
+}
+
+InputWait WaitForInput(int fd) {
+    PrepareWakeup();
+    int wakeup = g_wakeupRead.load();
+    struct pollfd fds[2] = {{fd, POLLIN, 0}, {wakeup, POLLIN, 0}};
+    nfds_t count = wakeup >= 0 ? 2 : 1;
+    int ready = poll(fds, count, -1);
+    if (ready < 0) return errno == EINTR ? InputWait::Woken : InputWait::Failed;
+    if (count == 2 && (fds[1].revents & POLLIN)) {
+        DrainWakeup();
+        return InputWait::Woken;
+    }
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) return InputWait::Ready;
+    if (fds[0].revents & POLLNVAL) return InputWait::Failed;
+    return InputWait::Woken;
+}
+
+long ReadInput(int fd, char* buffer, unsigned long size) {
+    for (;;) {
+        ssize_t n = read(fd, buffer, size);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            struct pollfd one = {fd, POLLIN, 0};
+            poll(&one, 1, -1);
+            continue;
+        }
+        return -1;
+    }
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
 
 }  // namespace platform
 }  // namespace kx3host

@@ -1,0 +1,501 @@
+// The console: parses one command per line, drives the request interface
+// and prints the answers. Only answers go to the output; diagnostics go to
+// the trace.
+#include "hoa_console.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "hoa_internal.h"
+#include "platform.h"
+#include "ras1.h"
+
+namespace hoa {
+namespace {
+
+// A longer line is refused and skipped up to its end.
+constexpr size_t kMaxLineBytes = 64 * 1024;
+constexpr const char* kPrompt = "kx3> ";
+
+struct Token {
+    enum Kind { Word, Number, Text, Operator, Star } kind;
+    std::string text;
+};
+
+bool IsOperatorChar(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+bool IsInteger(const std::string& text) {
+    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
+    if (i == text.size()) return false;
+    for (; i < text.size(); ++i)
+        if (text[i] < '0' || text[i] > '9') return false;
+    return true;
+}
+
+bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
+    size_t i = 0;
+    while (i < line.size()) {
+        char c = line[i];
+        if (IsSpace(c)) {
+            ++i;
+        } else if (c == '\'') {
+            // 'text', with '' standing for one quote.
+            std::string text;
+            ++i;
+            for (;;) {
+                if (i >= line.size()) {
+                    *error = "malformed condition: unterminated quoted text";
+                    return false;
+                }
+                if (line[i] == '\'') {
+                    if (i + 1 < line.size() && line[i + 1] == '\'') {
+                        text += '\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                text += line[i++];
+            }
+            tokens->push_back({Token::Text, text});
+        } else if (IsOperatorChar(c)) {
+            std::string op(1, c);
+            if (i + 1 < line.size() && IsOperatorChar(line[i + 1])) op += line[i + 1];
+            if (op != "=" && op != "<>" && op != "<" && op != "<=" && op != ">" && op != ">=") {
+                *error = "malformed condition: unknown operator " + op;
+                return false;
+            }
+            tokens->push_back({Token::Operator, op});
+            i += op.size();
+        } else if (c == '*') {
+            tokens->push_back({Token::Star, "*"});
+            ++i;
+        } else {
+            size_t start = i;
+            while (i < line.size() && !IsSpace(line[i]) && line[i] != '\'' && !IsOperatorChar(line[i]) &&
+                   line[i] != '*')
+                ++i;
+            std::string word = line.substr(start, i - start);
+            tokens->push_back({IsInteger(word) ? Token::Number : Token::Word, word});
+        }
+    }
+    return true;
+}
+
+bool IsKeyword(const Token& token, const char* keyword) {
+    return token.kind == Token::Word && internal::SameText(token.text, keyword);
+}
+
+_IntfOper OperatorOf(const std::string& text) {
+    if (text == "=") return INTF_EQ;
+    if (text == "<>") return INTF_NE;
+    if (text == "<") return INTF_LT;
+    if (text == "<=") return INTF_LE;
+    if (text == ">") return INTF_GT;
+    return INTF_GE;
+}
+
+// [WHERE <COLUMN> <op> <value> [AND ...]] from tokens[at] to the end.
+bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error) {
+    if (at == tokens.size()) return true;
+    if (!IsKeyword(tokens[at], "WHERE")) {
+        *error = "expected WHERE, found " + tokens[at].text;
+        return false;
+    }
+    ++at;
+    for (;;) {
+        if (at >= tokens.size() || tokens[at].kind != Token::Word) {
+            *error = "malformed condition: expected a column name";
+            return false;
+        }
+        Condition condition;
+        condition.column = internal::UpperCase(tokens[at].text);
+        if (at + 1 >= tokens.size() || tokens[at + 1].kind != Token::Operator) {
+            *error = "malformed condition: expected an operator after " + condition.column;
+            return false;
+        }
+        condition.op = OperatorOf(tokens[at + 1].text);
+        if (at + 2 >= tokens.size() || (tokens[at + 2].kind != Token::Number && tokens[at + 2].kind != Token::Text)) {
+            *error = "malformed condition: expected an integer or 'quoted text' after " + condition.column + " " +
+                     tokens[at + 1].text;
+            return false;
+        }
+        condition.value = tokens[at + 2].text;
+        where->push_back(condition);
+        at += 3;
+        if (at == tokens.size()) return true;
+        if (!IsKeyword(tokens[at], "AND")) {
+            *error = "malformed condition: expected AND, found " + tokens[at].text;
+            return false;
+        }
+        ++at;
+    }
+}
+
+bool ParseRequestId(const std::string& text, unsigned long* id) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    errno = 0;
+    unsigned long value = std::strtoul(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value == 0) return false;
+    *id = value;
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSpace(text[i])) ++i;
+        size_t start = i;
+        while (i < text.size() && !IsSpace(text[i])) ++i;
+        if (i > start) words.push_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+// A text field as shown: up to its width or first zero byte, without trailing blanks.
+std::string FieldText(const char* row, const ColumnInfo& column) {
+    const char* field = row + column.offset;
+    size_t length = 0;
+    while (length < column.length && field[length] != '\0') ++length;
+    while (length > 0 && field[length - 1] == ' ') --length;
+    return std::string(field, length);
+}
+
+bool FieldFits(const ColumnInfo& column, int rowLength) {
+    return rowLength > 0 && column.offset + column.length <= rowLength;
+}
+
+int32_t FieldInteger(const char* row, const ColumnInfo& column) {
+    int32_t value = 0;
+    std::memcpy(&value, row + column.offset, sizeof value);
+    return value;
+}
+
+// Length of the well-formed UTF-8 sequence at text[i], or 0.
+size_t Utf8Length(const std::string& text, size_t i) {
+    auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char lead = at(i);
+    size_t length;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (at(i + 1) < low || at(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return length;
+}
+
+// JSON string contents; bytes that are not UTF-8 are taken as Latin-1.
+std::string JsonText(const std::string& text) {
+    std::string out;
+    char hex[8];
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '"') out += "\\\"";
+        else if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c == '\b') out += "\\b";
+        else if (c == '\f') out += "\\f";
+        else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (size_t length = Utf8Length(text, i)) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        } else {
+            std::snprintf(hex, sizeof hex, "\\u%04x", c);
+            out += hex;
+        }
+        ++i;
+    }
+    return out;
+}
+
+// Text shown in the aligned table: control bytes become '?', one row per line.
+std::string Printable(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return text;
+}
+
+void TraceCommand(const std::string& line) {
+    static RAS1_EPB epb(internal::kTraceUnit, "Console");
+    if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Command: %s\n", line.c_str());
+}
+
+}  // namespace
+
+Console::Console(std::ostream& out) : out_(out) {}
+
+Console::~Console() {
+    for (unsigned long id : opened_) CloseRequest(id, nullptr);
+}
+
+bool Console::Execute(const std::string& line) {
+    std::string text = line;
+    while (!text.empty() && IsSpace(text.back())) text.pop_back();
+    size_t start = 0;
+    while (start < text.size() && IsSpace(text[start])) ++start;
+    if (start == text.size()) return true;
+    TraceCommand(text);
+    size_t end = start;
+    while (end < text.size() && !IsSpace(text[end])) ++end;
+    const std::string keyword = internal::UpperCase(text.substr(start, end - start));
+    const std::string arguments = text.substr(end);
+
+    if (keyword == "QUIT") {
+        if (!Words(arguments).empty()) Error("malformed QUIT, expected QUIT");
+        else return false;
+    } else if (keyword == "TABLES") {
+        if (!Words(arguments).empty()) Error("malformed TABLES, expected TABLES");
+        else Tables();
+    } else if (keyword == "DESCRIBE") {
+        Describe(arguments);
+    } else if (keyword == "SELECT") {
+        Select(arguments);
+    } else if (keyword == "OPEN") {
+        Open(arguments);
+    } else if (keyword == "SAMPLE") {
+        SampleOne(arguments);
+    } else if (keyword == "CLOSE") {
+        Close(arguments);
+    } else if (keyword == "FORMAT") {
+        SetFormat(arguments);
+    } else if (keyword == "TRACE") {
+        Trace(arguments);
+    } else {
+        Error("unknown command " + text.substr(start, end - start));
+    }
+    out_.flush();
+    return true;
+}
+
+void Console::Error(const std::string& text) { out_ << "error: " << text << "\n"; }
+
+void Console::Tables() {
+    for (const std::string& name : TableNames()) {
+        TableManager* manager = FindTable(name);
+        if (manager) out_ << manager->GetApplicationName() << "." << name << "\n";
+    }
+}
+
+void Console::Describe(const std::string& arguments) {
+    std::vector<std::string> words = Words(arguments);
+    if (words.size() != 1) return Error("malformed DESCRIBE, expected DESCRIBE <TABLE>");
+    std::vector<ColumnInfo> columns;
+    std::string error;
+    if (!DescribeTable(words[0], &columns, &error)) return Error(error);
+    for (size_t i = 0; i < columns.size(); ++i)
+        out_ << i << " " << columns[i].name << " " << columns[i].type << " " << columns[i].offset << " "
+             << columns[i].length << "\n";
+}
+
+void Console::Select(const std::string& arguments) {
+    std::vector<Token> tokens;
+    std::string error;
+    if (!Tokenize(arguments, &tokens, &error)) return Error(error);
+    if (tokens.size() < 3 || tokens[0].kind != Token::Star || !IsKeyword(tokens[1], "FROM") ||
+        tokens[2].kind != Token::Word)
+        return Error("malformed SELECT, expected SELECT * FROM <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]");
+    std::vector<Condition> where;
+    if (!ParseWhere(tokens, 3, &where, &error)) return Error(error);
+    unsigned long id = OpenRequest(tokens[2].text, where, &error);
+    if (!id) return Error(error);
+    Sample sample;
+    bool sampled = SampleRequest(id, &sample, &error);
+    std::string closeError;
+    CloseRequest(id, &closeError);
+    if (!sampled) return Error(error);
+    PrintRows(sample);
+}
+
+void Console::Open(const std::string& arguments) {
+    std::vector<Token> tokens;
+    std::string error;
+    if (!Tokenize(arguments, &tokens, &error)) return Error(error);
+    if (tokens.empty() || tokens[0].kind != Token::Word)
+        return Error("malformed OPEN, expected OPEN <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]");
+    std::vector<Condition> where;
+    if (!ParseWhere(tokens, 1, &where, &error)) return Error(error);
+    unsigned long id = OpenRequest(tokens[0].text, where, &error);
+    if (!id) return Error(error);
+    opened_.insert(id);
+    out_ << id << "\n";
+}
+
+void Console::SampleOne(const std::string& arguments) {
+    std::vector<std::string> words = Words(arguments);
+    unsigned long id = 0;
+    if (words.size() != 1) return Error("malformed SAMPLE, expected SAMPLE <id>");
+    if (!ParseRequestId(words[0], &id)) return Error("unknown request " + words[0]);
+    Sample sample;
+    std::string error;
+    if (!SampleRequest(id, &sample, &error)) return Error(error);
+    PrintRows(sample);
+}
+
+void Console::Close(const std::string& arguments) {
+    std::vector<std::string> words = Words(arguments);
+    unsigned long id = 0;
+    if (words.size() != 1) return Error("malformed CLOSE, expected CLOSE <id>");
+    if (!ParseRequestId(words[0], &id)) return Error("unknown request " + words[0]);
+    std::string error;
+    if (!CloseRequest(id, &error)) return Error(error);
+    opened_.erase(id);
+    out_ << "ok\n";
+}
+
+void Console::SetFormat(const std::string& arguments) {
+    std::vector<std::string> words = Words(arguments);
+    if (words.size() == 1 && internal::SameText(words[0], "TEXT")) format_ = Format::Text;
+    else if (words.size() == 1 && internal::SameText(words[0], "JSON")) format_ = Format::Json;
+    else return Error("malformed FORMAT, expected FORMAT TEXT or FORMAT JSON");
+    out_ << "ok\n";
+}
+
+void Console::Trace(const std::string& arguments) {
+    std::vector<std::string> words = Words(arguments);
+    if (words.size() != 2) return Error("malformed TRACE, expected TRACE <unit|*> <levels>");
+    const char* why = nullptr;
+    if (!ras1::SetUnitLevels(words[0].c_str(), words[1].c_str(), &why))
+        return Error(std::string(why ? why : "bad trace levels") + " " + words[1]);
+    out_ << "ok\n";
+}
+
+void Console::PrintRows(const Sample& sample) {
+    std::vector<ColumnInfo> columns;
+    std::string error;
+    if (!DescribeTable(sample.table, &columns, &error)) return Error(error);
+    const size_t stride = sample.rowLength > 0 ? static_cast<size_t>(sample.rowLength) : 0;
+    const int count = stride && sample.rows.size() / stride >= static_cast<size_t>(sample.count) ? sample.count : 0;
+
+    if (format_ == Format::Json) {
+        for (int r = 0; r < count; ++r) {
+            const char* row = sample.rows.data() + static_cast<size_t>(r) * stride;
+            out_ << "{\"table\":\"" << JsonText(sample.table) << "\",\"row\":{";
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const ColumnInfo& column = columns[c];
+                out_ << (c ? "," : "") << "\"" << JsonText(column.name) << "\":";
+                if (!FieldFits(column, sample.rowLength)) out_ << "null";
+                else if (column.type == COLUMN_TYPE_INTEGER) out_ << FieldInteger(row, column);
+                else out_ << "\"" << JsonText(FieldText(row, column)) << "\"";
+            }
+            out_ << "}}\n";
+        }
+    } else {
+        std::vector<std::vector<std::string>> cells(static_cast<size_t>(count));
+        std::vector<size_t> widths;
+        for (const ColumnInfo& column : columns) widths.push_back(std::strlen(column.name));
+        for (int r = 0; r < count; ++r) {
+            const char* row = sample.rows.data() + static_cast<size_t>(r) * stride;
+            for (size_t c = 0; c < columns.size(); ++c) {
+                const ColumnInfo& column = columns[c];
+                std::string cell;
+                if (!FieldFits(column, sample.rowLength)) cell = "?";
+                else if (column.type == COLUMN_TYPE_INTEGER) cell = std::to_string(FieldInteger(row, column));
+                else cell = Printable(FieldText(row, column));
+                if (cell.size() > widths[c]) widths[c] = cell.size();
+                cells[static_cast<size_t>(r)].push_back(std::move(cell));
+            }
+        }
+        auto printLine = [&](const std::vector<std::string>& line) {
+            std::string text;
+            for (size_t c = 0; c < line.size(); ++c) {
+                if (c) text += "  ";
+                const std::string& cell = line[c];
+                std::string pad(widths[c] - cell.size(), ' ');
+                text += columns[c].type == COLUMN_TYPE_INTEGER ? pad + cell : cell + pad;
+            }
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            out_ << text << "\n";
+        };
+        std::vector<std::string> header, rule;
+        for (size_t c = 0; c < columns.size(); ++c) {
+            header.push_back(columns[c].name);
+            rule.push_back(std::string(widths[c], '-'));
+        }
+        if (!columns.empty()) {
+            printLine(header);
+            printLine(rule);
+        }
+        for (const auto& line : cells) printLine(line);
+    }
+    out_ << "(" << count << " rows)\n";
+}
+
+void RunConsole(std::istream& in, std::ostream& out) {
+    Console console(out);
+    std::string line;
+    while (!Stopping() && std::getline(in, line)) {
+        if (!console.Execute(line)) break;
+    }
+    out.flush();
+}
+
+void RunConsoleOnInput(int fd, std::ostream& out) {
+    static RAS1_EPB epb(internal::kTraceUnit, "RunConsoleOnInput");
+    namespace platform = kx3host::platform;
+    platform::PrepareWakeup();
+    Console console(out);
+    const bool prompt = platform::IsTerminal(fd);
+    std::string pending;
+    bool skipping = false;  // inside a line that was too long
+    char buffer[4096];
+    for (;;) {
+        size_t newline;
+        while (!Stopping() && (newline = pending.find('\n')) != std::string::npos) {
+            std::string line = pending.substr(0, newline);
+            pending.erase(0, newline + 1);
+            if (skipping) {
+                skipping = false;
+                continue;
+            }
+            if (!console.Execute(line)) return;
+        }
+        if (Stopping()) return;
+        if (pending.size() > kMaxLineBytes) {
+            out << "error: line longer than " << kMaxLineBytes << " bytes\n";
+            out.flush();
+            pending.clear();
+            skipping = true;
+        }
+        if (prompt && pending.empty()) out << kPrompt << std::flush;
+        platform::InputWait wait = platform::WaitForInput(fd);
+        if (wait == platform::InputWait::Woken) continue;
+        long n = wait == platform::InputWait::Ready ? platform::ReadInput(fd, buffer, sizeof buffer) : -1;
+        if (n < 0) {
+            if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+                RAS1_Printf(epb, __LINE__, "Error: console input failed: %s.\n", std::strerror(errno));
+            return;
+        }
+        if (n == 0) {  // end of input: the last line may lack its newline
+            if (!skipping && !pending.empty()) console.Execute(pending);
+            return;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+    }
+}
+
+}  // namespace hoa

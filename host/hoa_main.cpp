@@ -1,0 +1,100 @@
+// The framework's main routine and lifetime: the agent loader, stopping on
+// request or signal, and the reset used by tests.
+#include <atomic>
+#include <iostream>
+#include <mutex>
+
+#include "hoa.h"
+#include "hoa_console.h"
+#include "hoa_internal.h"
+#include "platform.h"
+#include "ras1.h"
+
+namespace {
+
+std::mutex g_loaderMutex;
+HOA_AgentLoader g_loader = nullptr;
+std::atomic<bool> g_shutdown{false};
+std::atomic<int> g_shutdownReason{0};
+
+}  // namespace
+
+void HOA_RegisterAgentLoader(HOA_AgentLoader loader) {
+    std::lock_guard<std::mutex> lock(g_loaderMutex);
+    g_loader = loader;
+}
+
+void HOA_Shutdown(int reason) {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "HOA_Shutdown");
+    if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Shutdown requested, reason %d.\n", reason);
+    g_shutdownReason.store(reason);
+    g_shutdown.store(true);
+    kx3host::platform::RingWakeup();
+}
+
+int zelmain(int /*argc*/, char** /*argv*/) {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "zelmain");
+    unsigned level = RAS1_Sync(epb);
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+
+    if (!kx3host::platform::InstallStopHandlers() && (level & RAS1_LEVEL_ERROR))
+        RAS1_Printf(epb, __LINE__, "Error: cannot catch stop signals.\n");
+    int loaded = hoa::RunLoader();
+    if (loaded != 0 && (level & RAS1_LEVEL_ERROR))
+        RAS1_Printf(epb, __LINE__, "Error: agent loader returned %d.\n", loaded);
+    hoa::StartWorkers(0);
+
+    hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
+
+    // Stop in order: requests closed and workers joined (their per-thread
+    // state released) before the managers hear of it and zelmain returns.
+    hoa::StopWorkers();
+    unsigned long reason = static_cast<unsigned long>(hoa::internal::StopReason());
+    for (TableManager* manager : hoa::internal::RegisteredManagers()) manager->Shutdown(reason);
+    kx3host::platform::RemoveStopHandlers();
+    std::cout.flush();
+
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
+    return 0;
+}
+
+namespace hoa {
+
+int RunLoader() {
+    static RAS1_EPB epb(internal::kTraceUnit, "RunLoader");
+    HOA_AgentLoader loader;
+    {
+        std::lock_guard<std::mutex> lock(g_loaderMutex);
+        loader = g_loader;
+    }
+    if (!loader) {
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: no agent loader registered.\n");
+        return static_cast<int>(HOA_STATUS_FAILED);
+    }
+    return loader();
+}
+
+bool Stopping() {
+    return g_shutdown.load() || kx3host::platform::StopRequested() || internal::WorkersStopping();
+}
+
+void ResetForTest() {
+    StopWorkers();
+    internal::UnregisterAll();
+    internal::ForgetAllDescriptions();
+    internal::ClearAffinities();
+    internal::ClearShutdown();
+}
+
+namespace internal {
+
+void ClearShutdown() {
+    g_shutdown.store(false);
+    g_shutdownReason.store(0);
+    kx3host::platform::ClearStopRequest();
+}
+
+int StopReason() { return g_shutdownReason.load(); }
+
+}  // namespace internal
+}  // namespace hoa

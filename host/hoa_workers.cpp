@@ -1,0 +1,161 @@
+// The framework's worker threads: every call into a row object runs on one
+// of them, so per-thread state of the agent lives and ends as it does in
+// production.
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "bss1.h"
+#include "hoa_internal.h"
+#include "ras1.h"
+
+namespace {
+
+constexpr int kDefaultWorkers = 4;
+constexpr int kMaxWorkers = 64;
+
+struct Job {
+    const std::function<void()>* task;
+    bool done = false;
+    std::condition_variable finished;
+};
+
+std::mutex g_lifecycleMutex;  // serialises StartWorkers and StopWorkers
+std::mutex g_queueMutex;
+std::condition_variable g_queueChanged;
+std::deque<Job*> g_queue;
+std::vector<std::thread> g_threads;
+bool g_accepting = false;
+bool g_ending = false;
+std::atomic<int> g_workerCount{0};
+std::atomic<bool> g_stopping{false};
+thread_local bool t_onWorker = false;
+
+void RunGuarded(const std::function<void()>& task) {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "RunOnWorker");
+    try {
+        task();
+    } catch (const std::exception& e) {
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+            RAS1_Printf(epb, __LINE__, "Error: task on worker thread failed: %s.\n", e.what());
+    } catch (...) {
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: task on worker thread failed.\n");
+    }
+}
+
+void WorkerLoop(int index) {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "WorkerLoop");
+    t_onWorker = true;
+    if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL)
+        RAS1_Printf(epb, __LINE__, "Worker %d started, thread %lu.\n", index, BSS1_ThreadID());
+    std::unique_lock<std::mutex> lock(g_queueMutex);
+    for (;;) {
+        g_queueChanged.wait(lock, [] { return !g_queue.empty() || g_ending; });
+        if (g_queue.empty()) break;  // ending, and nothing left to run
+        Job* job = g_queue.front();
+        g_queue.pop_front();
+        lock.unlock();
+        RunGuarded(*job->task);
+        lock.lock();
+        job->done = true;
+        job->finished.notify_one();
+    }
+    lock.unlock();
+    if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Worker %d ends.\n", index);
+}
+
+// KX3_WORKERS: a whole number from 1 to kMaxWorkers; anything else keeps the default.
+int ConfiguredWorkers() {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "StartWorkers");
+    const char* text = BSS1_GetEnv("KX3_WORKERS", nullptr);
+    if (!text || !*text) return kDefaultWorkers;
+    char* end = nullptr;
+    long count = std::strtol(text, &end, 10);
+    if (*end != '\0' || count < 1 || count > kMaxWorkers) {
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+            RAS1_Printf(epb, __LINE__, "Error: KX3_WORKERS \"%s\" is not a number from 1 to %d; using %d.\n", text,
+                        kMaxWorkers, kDefaultWorkers);
+        return kDefaultWorkers;
+    }
+    return static_cast<int>(count);
+}
+
+}  // namespace
+
+namespace hoa {
+
+void StartWorkers(int count) {
+    static RAS1_EPB epb(internal::kTraceUnit, "StartWorkers");
+    unsigned level = RAS1_Sync(epb);
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    if (!g_threads.empty()) {
+        if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Workers already running.\n");
+        return;
+    }
+    if (count <= 0) count = ConfiguredWorkers();
+    if (count > kMaxWorkers) count = kMaxWorkers;
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        g_ending = false;
+        g_accepting = true;
+    }
+    for (int i = 0; i < count; ++i) g_threads.emplace_back(WorkerLoop, i);
+    g_workerCount.store(count);
+    g_stopping.store(false);
+    internal::AcceptRequests();
+    if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Started %d workers.\n", count);
+}
+
+void StopWorkers() {
+    static RAS1_EPB epb(internal::kTraceUnit, "StopWorkers");
+    unsigned level = RAS1_Sync(epb);
+    if (t_onWorker) {
+        // A worker cannot join itself; a row object asks with HOA_Shutdown.
+        if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: StopWorkers called on a worker thread.\n");
+        return;
+    }
+    std::lock_guard<std::mutex> lifecycle(g_lifecycleMutex);
+    g_stopping.store(true);
+    internal::CloseAllRequests();
+    {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        g_accepting = false;
+        g_ending = true;
+    }
+    g_queueChanged.notify_all();
+    for (std::thread& thread : g_threads) thread.join();
+    g_threads.clear();
+    g_workerCount.store(0);
+    if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Workers stopped.\n");
+}
+
+bool OnWorkerThread() { return t_onWorker; }
+
+int WorkerCount() { return g_workerCount.load(); }
+
+namespace internal {
+
+bool RunOnWorker(const std::function<void()>& task) {
+    if (t_onWorker) {
+        RunGuarded(task);
+        return true;
+    }
+    Job job;
+    job.task = &task;
+    std::unique_lock<std::mutex> lock(g_queueMutex);
+    if (!g_accepting) return false;
+    g_queue.push_back(&job);
+    g_queueChanged.notify_one();
+    job.finished.wait(lock, [&job] { return job.done; });
+    return true;
+}
+
+bool WorkersRunning() { return g_workerCount.load() > 0; }
+
+bool WorkersStopping() { return g_stopping.load(); }
+
+}  // namespace internal
+}  // namespace hoa

@@ -167,8 +167,7 @@ int CRY_Decrypt(char* cipherText, int cipherLen, char** plain, int* plainLen) {
     }
     if (!bytes.empty()) sodium_memzero(bytes.data(), bytes.size());
     if (rc != CRY_OK && (level & RAS1_LEVEL_ERROR))
-        RAS1_Printf(epb, __LINE__, "Error: password decryption failed (%s): %s\n", cry::ErrorText(rc),
-                    detail.c_str());
+        RAS1_Printf(epb, __LINE__, "Error: password decryption failed, return code %d: %s\n", rc, detail.c_str());
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, rc);
     return rc;
 }

@@ -1,0 +1,283 @@
+// Trace facility: level configuration, per-unit rules, sync after a change,
+// record format, rotation, concurrent writers and silence on the console.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bss1.h"
+#include "ras1.h"
+#include "test_support.h"
+
+namespace {
+
+using testsupport::Lines;
+using testsupport::ReadFile;
+using testsupport::ScratchDir;
+using testsupport::TraceCapture;
+
+std::string Configuration() {
+    char buffer[512];
+    return ras1::CurrentConfiguration(buffer, sizeof buffer);
+}
+
+// One record: "YYYY-MM-DD HH:MM:SS.mmm [thread] unit function: text".
+const std::regex kRecord(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}) \[(\d+)\] (\S+) (\S+): (.*)$)");
+
+struct ValidSpec {
+    const char* spec;
+    const char* configuration;
+};
+
+TEST(Ras1Configure, AcceptsLevelNamesNumbersAndUnitRules) {
+    const ValidSpec cases[] = {
+        {"error", "0x80"},
+        {"ERROR+Flow", "0xc0"},
+        {"all", "0xd1"},
+        {"none", "0x00"},
+        {"0x90", "0x90"},
+        {"detail+row", "0x11"},
+        {"error,kx3main=all", "0x80,kx3main=0xd1"},
+        {" detail , kx3* = flow ", "0x10,kx3*=0x40"},
+        {"kx3main=all,*=detail", "0x10"},
+        {"", "0x80"},
+    };
+    TraceCapture trace;
+    for (const auto& c : cases) {
+        const char* error = "untouched";
+        EXPECT_TRUE(ras1::Configure(c.spec, &error)) << c.spec << ": " << error;
+        EXPECT_EQ(Configuration(), c.configuration) << c.spec;
+    }
+}
+
+struct InvalidSpec {
+    const char* spec;
+    const char* error;
+};
+
+TEST(Ras1Configure, RejectsBadSyntaxAndKeepsTheOldConfiguration) {
+    const InvalidSpec cases[] = {
+        {"eror", "unknown trace level"},
+        {"error+", "unknown trace level"},
+        {"0x100", "unknown trace level"},
+        {"-1", "unknown trace level"},
+        {"0x", "unknown trace level"},
+        {"kx3main=", "unknown trace level"},
+        {"kx3main=bogus", "unknown trace level"},
+        {"=all", "empty unit name"},
+        {"flow,kx3main=all,=all", "empty unit name"},
+    };
+    TraceCapture trace;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(ras1::Configure("flow,qnv=detail"));
+        const char* error = nullptr;
+        EXPECT_FALSE(ras1::Configure(c.spec, &error)) << c.spec;
+        EXPECT_STREQ(error, c.error) << c.spec;
+        EXPECT_EQ(Configuration(), "0x40,qnv=0x10") << c.spec;
+    }
+}
+
+TEST(Ras1Configure, SetUnitLevelsValidatesItsArguments) {
+    TraceCapture trace;
+    const char* error = nullptr;
+    EXPECT_FALSE(ras1::SetUnitLevels("", "all", &error));
+    EXPECT_STREQ(error, "empty unit name");
+    EXPECT_FALSE(ras1::SetUnitLevels("kx3main", "loud", &error));
+    EXPECT_STREQ(error, "unknown trace level");
+    EXPECT_FALSE(ras1::SetUnitLevels("kx3main", nullptr, &error));
+    EXPECT_EQ(Configuration(), "0x80");
+    EXPECT_TRUE(ras1::SetUnitLevels("kx3main", "detail"));
+    EXPECT_TRUE(ras1::SetUnitLevels("*", "flow"));
+    EXPECT_EQ(Configuration(), "0x40");
+}
+
+struct UnitCase {
+    const char* unit;
+    unsigned levels;
+};
+
+TEST(Ras1Units, ExactRulesPrefixRulesAndTheLaterRuleWins) {
+    TraceCapture trace;
+    ASSERT_TRUE(ras1::Configure("error,kx3*=flow,kx3main=detail"));
+    const UnitCase cases[] = {
+        {"kx3main", RAS1_LEVEL_DETAIL},  // exact rule after the prefix rule
+        {"kx3sjni", RAS1_LEVEL_FLOW},    // prefix rule
+        {"kx3", RAS1_LEVEL_FLOW},        // the prefix alone matches too
+        {"kx", RAS1_LEVEL_ERROR},        // shorter than the prefix: default
+        {"qnv", RAS1_LEVEL_ERROR},       // no rule: default
+        {"kx3mainx", RAS1_LEVEL_FLOW},   // exact rules do not match longer names
+    };
+    for (const auto& c : cases) {
+        RAS1_EPB epb(c.unit, "f");
+        EXPECT_EQ(RAS1_Sync(epb), c.levels) << c.unit;
+    }
+
+    // Order matters: a prefix rule after an exact one overrides it.
+    ASSERT_TRUE(ras1::Configure("kx3main=detail,kx3*=flow"));
+    RAS1_EPB main("kx3main", "f");
+    EXPECT_EQ(RAS1_Sync(main), static_cast<unsigned>(RAS1_LEVEL_FLOW));
+}
+
+TEST(Ras1Sync, SeesAChangeMadeAfterThePointWasSynced) {
+    TraceCapture trace;
+    static RAS1_EPB epb("kx3sync", "changing");
+    ASSERT_TRUE(ras1::Configure("error"));
+    EXPECT_EQ(RAS1_Sync(epb), static_cast<unsigned>(RAS1_LEVEL_ERROR));
+    EXPECT_EQ(RAS1_Sync(epb), static_cast<unsigned>(RAS1_LEVEL_ERROR));
+
+    ASSERT_TRUE(ras1::Configure("error,kx3sync=all"));
+    EXPECT_EQ(RAS1_Sync(epb), 0xd1u);
+
+    ASSERT_TRUE(ras1::SetUnitLevels("kx3sync", "none"));
+    EXPECT_EQ(RAS1_Sync(epb), 0u);
+
+    // A change on another thread is seen here too.
+    std::thread([] { ras1::SetUnitLevels("kx3sync", "row"); }).join();
+    EXPECT_EQ(RAS1_Sync(epb), static_cast<unsigned>(RAS1_LEVEL_ROW));
+}
+
+TEST(Ras1Records, OneLinePerRecordWithTimeThreadUnitFunctionAndText) {
+    TraceCapture trace("all");
+    RAS1_EPB epb("kx3fmt", "writer");
+    RAS1_Printf(epb, __LINE__, "Using JavaHome: \"%s\".\n", "/opt/java");
+    RAS1_Printf(epb, __LINE__, "first\nsecond\r\nthird\n\n");
+    RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0x21060007);
+    RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+
+    std::vector<std::string> lines = Lines(trace.Text());
+    const char* texts[] = {"Using JavaHome: \"/opt/java\".", "first second  third", "Entry", "Exit: 0x21060007",
+                           "Exit"};
+    ASSERT_EQ(lines.size(), 5u) << trace.Text();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, kRecord)) << lines[i];
+        EXPECT_EQ(m[2].str(), std::to_string(BSS1_ThreadID()));
+        EXPECT_EQ(m[3].str(), "kx3fmt");
+        EXPECT_EQ(m[4].str(), "writer");
+        EXPECT_EQ(m[5].str(), texts[i]);
+    }
+}
+
+TEST(Ras1Records, LongRecordIsWrittenWhole) {
+    TraceCapture trace("all");
+    RAS1_EPB epb("kx3fmt", "long");
+    std::string text(10000, 'x');
+    RAS1_Printf(epb, __LINE__, "<%s>", text.c_str());
+    std::vector<std::string> lines = Lines(trace.Text());
+    ASSERT_EQ(lines.size(), 1u);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(lines[0], m, kRecord));
+    EXPECT_EQ(m[5].str(), "<" + text + ">");
+}
+
+TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {
+    ScratchDir dir;
+    std::string file = dir.File("rotating.log");
+    const size_t limit = 1000;
+    ras1::SetFile(file.c_str(), limit);
+    RAS1_EPB epb("kx3rot", "fill");
+    int written = 0;
+    while (!testsupport::Exists(file + ".1")) {
+        ASSERT_LT(written, 1000) << "no rotation after " << written << " records";
+        RAS1_Printf(epb, __LINE__, "record %d", written++);
+    }
+    RAS1_Printf(epb, __LINE__, "record %d", written++);
+    ras1::SetFile(nullptr, 0);
+
+    std::string rotated = ReadFile(file + ".1");
+    std::string current = ReadFile(file);
+    EXPECT_GE(rotated.size(), limit);
+    EXPECT_LT(current.size(), limit);
+    std::vector<std::string> lines = Lines(rotated);
+    for (const auto& line : Lines(current)) lines.push_back(line);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(written));
+    for (int i = 0; i < written; ++i) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(lines[i], m, kRecord)) << lines[i];
+        EXPECT_EQ(m[5].str(), "record " + std::to_string(i));
+    }
+}
+
+TEST(Ras1Concurrency, ConcurrentWritersProduceWholeLines) {
+    TraceCapture trace("all");
+    const int kThreads = 8;
+    const int kRecords = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t] {
+            static RAS1_EPB epb("kx3conc", "writer");
+            for (int i = 0; i < kRecords; ++i) {
+                if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL)
+                    RAS1_Printf(epb, __LINE__, "thread %d record %d %s", t, i, std::string(100, 'a' + t).c_str());
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+
+    std::map<std::string, int> perThreadId;
+    std::map<int, int> nextRecord;
+    std::vector<std::string> lines = Lines(trace.Text());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kRecords));
+    const std::regex body(R"(thread (\d+) record (\d+) ([a-z]+))");
+    for (const auto& line : lines) {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(line, m, kRecord)) << line;
+        std::string text = m[5].str();
+        std::smatch b;
+        ASSERT_TRUE(std::regex_match(text, b, body)) << line;
+        int t = std::stoi(b[1].str());
+        EXPECT_EQ(std::stoi(b[2].str()), nextRecord[t]++) << "records of one thread out of order";
+        EXPECT_EQ(b[3].str(), std::string(100, static_cast<char>('a' + t)));
+        ++perThreadId[m[2].str()];
+    }
+    EXPECT_EQ(perThreadId.size(), static_cast<size_t>(kThreads));
+}
+
+// Points descriptor fd at a file for as long as it lives.
+class Redirect {
+public:
+    Redirect(int fd, const std::string& file) : fd_(fd), saved_(dup(fd)) {
+        int target = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(target, fd_);
+        close(target);
+    }
+    ~Redirect() {
+        dup2(saved_, fd_);
+        close(saved_);
+    }
+
+private:
+    int fd_;
+    int saved_;
+};
+
+TEST(Ras1Console, NothingIsWrittenToStdoutOrStderr) {
+    ScratchDir dir;
+    std::string out = dir.File("stdout");
+    std::string err = dir.File("stderr");
+    {
+        Redirect toOut(STDOUT_FILENO, out);
+        Redirect toErr(STDERR_FILENO, err);
+        ASSERT_TRUE(ras1::Configure("all"));
+        RAS1_EPB epb("kx3quiet", "f");
+        // A file that can be written, then one that cannot (a directory).
+        ras1::SetFile(dir.File("trace.log").c_str(), 200);
+        for (int i = 0; i < 20; ++i) RAS1_Printf(epb, __LINE__, "record %d", i);
+        ras1::SetFile(dir.path().c_str(), 200);
+        for (int i = 0; i < 5; ++i) RAS1_Printf(epb, __LINE__, "lost %d", i);
+        const char* error = nullptr;
+        EXPECT_FALSE(ras1::Configure("nonsense", &error));
+        ras1::Configure("error");
+        ras1::SetFile(nullptr, 0);
+    }
+    EXPECT_EQ(ReadFile(out), "");
+    EXPECT_EQ(ReadFile(err), "");
+    EXPECT_TRUE(testsupport::Exists(dir.File("trace.log.1")));
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// Rows pushed to every open request of a table: each request filters them
+// through its own thresholds and is dispatched at once.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hoa.h"
+#include "hoa_request.h"
+#include "tables/kx3tables.h"
+
+namespace {
+
+RequestCondition Integer(const char* column, _IntfOper op, int32_t number) {
+    RequestCondition condition;
+    condition.column = column;
+    condition.op = op;
+    condition.dataType = FLT1_TYPE_INTEGER;
+    condition.number = number;
+    condition.plain = std::to_string(number);
+    return condition;
+}
+
+RequestCondition Text(const char* column, _IntfOper op, const std::string& value, size_t width) {
+    RequestCondition condition;
+    condition.column = column;
+    condition.op = op;
+    condition.dataType = FLT1_TYPE_VARCHAR;
+    condition.text.assign(width, ' ');
+    std::copy(value.begin(), value.end(), condition.text.begin());
+    condition.plain = value;
+    return condition;
+}
+
+kx3_wrmapp_data_t Row(const char* appname, int32_t phit) {
+    kx3_wrmapp_data_t row;
+    std::memset(&row, ' ', sizeof row);
+    std::memcpy(row.appname, appname, std::strlen(appname));
+    row.phit = phit;
+    row.avgrt = row.decompt1 = row.decompt2 = row.decompt3 = row.alertt = 0;
+    return row;
+}
+
+std::vector<std::string> Delivered(RequestDetail& detail) {
+    std::vector<char> rows;
+    int count = 0, rowLength = 0;
+    detail.TakeDelivered(&rows, &count, &rowLength);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        kx3_wrmapp_data_t row;
+        std::memcpy(&row, rows.data() + static_cast<size_t>(i) * sizeof row, sizeof row);
+        std::string name(row.appname, sizeof row.appname);
+        names.push_back(name.substr(0, name.find(' ')));
+    }
+    return names;
+}
+
+struct RowObjectDeleter {
+    void operator()(cthoa* row) const { delete row; }
+};
+
+class EventArrived : public ::testing::Test {
+protected:
+    void SetUp() override {
+        hoa::ResetForTest();
+        kx3_wrmapp_init();
+        ASSERT_NE(kx3_wrmapp_static_manager, nullptr);
+    }
+    void TearDown() override { hoa::ResetForTest(); }
+};
+
+TEST_F(EventArrived, BeforeTheTableIsRegisteredReturnsZero) {
+    kx3_wrmapp_manager* saved = kx3_wrmapp_static_manager;
+    kx3_wrmapp_static_manager = nullptr;
+    kx3_wrmapp_data_t rows[1] = {Row("alpha", 1)};
+    EXPECT_EQ(kx3_wrmapp_manager::EventArrived(rows, 1), 0);
+    kx3_wrmapp_static_manager = saved;
+}
+
+TEST_F(EventArrived, WithNoOpenRequestReturnsZeroAndReleasesTheLock) {
+    kx3_wrmapp_data_t rows[1] = {Row("alpha", 1)};
+    EXPECT_EQ(kx3_wrmapp_manager::EventArrived(rows, 1), 0);
+    std::mutex& lock = kx3_wrmapp_static_manager->GetLock()->mutex;
+    ASSERT_TRUE(lock.try_lock());
+    lock.unlock();
+}
+
+TEST_F(EventArrived, EachOpenRequestGetsTheRowsThroughItsOwnThresholds) {
+    RequestDetail busy(1, "WRMAPP", {Integer("PHIT", INTF_GT, 10)});
+    RequestDetail named(2, "WRMAPP", {Text("APPNAME", INTF_EQ, "beta", 256)});
+    ContextInfo busyInfo, namedInfo;
+    std::unique_ptr<cthoa, RowObjectDeleter> first(kx3_wrmapp_static_manager->CreateCthoa(&busy, &busyInfo));
+    std::unique_ptr<cthoa, RowObjectDeleter> second(kx3_wrmapp_static_manager->CreateCthoa(&named, &namedInfo));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+
+    kx3_wrmapp_data_t rows[3] = {Row("alpha", 5), Row("beta", 20), Row("gamma", 30)};
+    EXPECT_EQ(kx3_wrmapp_manager::EventArrived(rows, 3), 0);
+    EXPECT_EQ(Delivered(busy), (std::vector<std::string>{"beta", "gamma"}));
+    EXPECT_EQ(Delivered(named), (std::vector<std::string>{"beta"}));
+    EXPECT_EQ(first->GetRowCount(), 0);
+    EXPECT_EQ(second->GetRowCount(), 0);
+
+    // Rows already dispatched are not sent again with the next push.
+    kx3_wrmapp_data_t more[1] = {Row("beta", 40)};
+    EXPECT_EQ(kx3_wrmapp_manager::EventArrived(more, 1), 0);
+    EXPECT_EQ(Delivered(busy), (std::vector<std::string>{"beta"}));
+    EXPECT_EQ(Delivered(named), (std::vector<std::string>{"beta"}));
+}
+
+TEST_F(EventArrived, AFailedDispatchIsReturnedAndTheOthersStillGetTheirRows) {
+    RequestDetail open(1, "WRMAPP", {});
+    ContextInfo info;
+    std::unique_ptr<cthoa, RowObjectDeleter> orphan(kx3_wrmapp_static_manager->CreateCthoa(nullptr, nullptr));
+    std::unique_ptr<cthoa, RowObjectDeleter> served(kx3_wrmapp_static_manager->CreateCthoa(&open, &info));
+    kx3_wrmapp_data_t rows[2] = {Row("alpha", 5), Row("beta", 20)};
+    EXPECT_EQ(kx3_wrmapp_manager::EventArrived(rows, 2), static_cast<int>(HOA_STATUS_NO_REQUESTER));
+    EXPECT_EQ(Delivered(open), (std::vector<std::string>{"alpha", "beta"}));
+    EXPECT_EQ(orphan->GetRowCount(), 0);
+}
+
+}  // namespace

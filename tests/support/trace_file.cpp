@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -11,7 +12,7 @@
 
 TraceFile::TraceFile(const char* levels) {
     const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kx3_util_trace_XXXXXX";
+    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/kx3_test_trace_XXXXXX";
     int fd = mkstemp(&pattern[0]);
     if (fd >= 0) close(fd);
     path_ = pattern;
@@ -25,12 +26,26 @@ TraceFile::~TraceFile() {
     std::remove(path_.c_str());
 }
 
-std::string TraceFile::Contents() const {
-    std::ifstream in(path_);
+std::string TraceFile::ReadFile(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
+
+// A record reads "<date> <time> [<thread>] <unit> <function>: <message>".
+std::vector<std::string> TraceFile::MessagesOf(const std::string& contents) {
+    std::vector<std::string> messages;
+    std::istringstream lines(contents);
+    for (std::string line; std::getline(lines, line);) {
+        size_t thread = line.find("] ");
+        size_t colon = thread == std::string::npos ? std::string::npos : line.find(": ", thread);
+        if (colon != std::string::npos) messages.push_back(line.substr(colon + 2));
+    }
+    return messages;
+}
+
+std::string TraceFile::Contents() const { return ReadFile(path_); }
 
 int TraceFile::Count(const std::string& text) const {
     std::istringstream lines(Contents());
@@ -38,4 +53,11 @@ int TraceFile::Count(const std::string& text) const {
     for (std::string line; std::getline(lines, line);)
         if (line.find(text) != std::string::npos) ++count;
     return count;
+}
+
+std::vector<std::string> TraceFile::Messages() const { return MessagesOf(Contents()); }
+
+int TraceFile::CountMessage(const std::string& text) const {
+    std::vector<std::string> messages = Messages();
+    return static_cast<int>(std::count(messages.begin(), messages.end(), text));
 }

@@ -1,0 +1,54 @@
+// prepare_startup: the agent's identity, its environment and configuration
+// file, then the Java virtual machine.
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "agent/kx3build.h"
+#include "agent/kx3main.h"
+#include "agent/kx3settings.h"
+#include "agent/kx3startup.h"
+#include "hoa.h"
+#include "host1.h"
+#include "jni/kx3sjni.h"
+#include "ras1.h"
+
+namespace {
+
+// Fatal start-up conditions end the process through exit(), so that the
+// exit handlers registered by CtMain run.
+[[noreturn]] void endProcess() { std::exit(1); }
+
+}  // namespace
+
+void prepare_startup(int /*argc*/, char** /*argv*/) {
+    static RAS1_EPB epb("kx3main", "prepare_startup", ctbld00);
+    unsigned level = RAS1_Sync(epb);
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+
+    // Product identity and the table loader.
+    std::strcpy(kx3_product_code, "X3");
+    HOA_RegisterAgentLoader(LoadAgents);
+    std::memset(kx3_product_ver, 0, sizeof kx3_product_ver);
+    HOA_SetVersionUsingProduct("X3", kx3_product_ver, sizeof kx3_product_ver);
+    HOA_SetSubsystemId("Primary");
+    HOA_SetNodeType("X3");
+
+    // Agent name from the node name; "$UNKNOWN$" when the system cannot say.
+    std::memset(kx3_agent_name, 0, sizeof kx3_agent_name);
+    std::strcpy(kx3_agent_name, "$UNKNOWN$");
+    struct utsname system;
+    if (uname(&system) == 0) kx3AgentNameFromNodeName(system.nodename, kx3_agent_name, sizeof kx3_agent_name);
+    HOA_SetHostname(kx3_agent_name);
+
+    std::memset(kx3_system_name, ' ', sizeof kx3_system_name);
+    DetermineLocalHost(kx3_system_name, sizeof kx3_system_name);
+
+    if (!kx3ReadEnvironment()) endProcess();
+    if (!kx3ReadConfiguration()) endProcess();
+
+    SimpleJNI::loadVM();
+
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+}

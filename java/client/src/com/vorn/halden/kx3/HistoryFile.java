@@ -1,0 +1,226 @@
+package com.vorn.halden.kx3;
+
+import java.io.IOException;
+import java.io.InputStream;
+import java.io.InputStreamReader;
+import java.io.Reader;
+import java.nio.charset.CodingErrorAction;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.NoSuchFileException;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.util.function.Consumer;
+
+/**
+ * Reads the two history data files. Both are UTF-8 text, one record per
+ * line, fields separated by a tab; blank lines and lines starting with '#'
+ * are comments. Instance file (12 fields): time, monitor, application,
+ * transaction, server, client, status code, response ms, server ms, network
+ * ms, client ms, alert flag (0 or 1). Aggregate file (14 fields): interval
+ * start, interval seconds, monitor, application, transaction, server,
+ * client, status code, count, and the totals of response, server, network
+ * and client ms, alert count. Times are epoch milliseconds; monitor is WRM
+ * or CAT. java/client/COLUMNS.md has the full description.
+ *
+ * <p>Writers append whole lines, so a last line without its newline is an
+ * append in progress and is left for the next read. A malformed line is
+ * skipped; a file with lines but not one valid record is not a history file
+ * and is reported.
+ */
+public final class HistoryFile {
+    public static final int INSTANCE_FIELDS = 12;
+    public static final int AGGREGATE_FIELDS = 14;
+
+    /** What a read found besides the records it delivered. */
+    public static final class ReadSummary {
+        public int records;
+        public int malformed;
+        public int firstMalformedLine;
+        public String firstProblem;
+    }
+
+    private final Path path;
+    private final boolean aggregate;
+
+    private HistoryFile(String path, boolean aggregate) {
+        this.path = Paths.get(path);
+        this.aggregate = aggregate;
+    }
+
+    public static HistoryFile instances(String path) {
+        return new HistoryFile(path, false);
+    }
+
+    public static HistoryFile aggregates(String path) {
+        return new HistoryFile(path, true);
+    }
+
+    public Path path() {
+        return path;
+    }
+
+    /** Hands every valid record to the consumer; an error naming the file when it cannot be read. */
+    public ReadSummary read(Consumer<HistoryRecord> consumer) throws DataAccessException {
+        ReadSummary summary = new ReadSummary();
+        try (InputStream in = Files.newInputStream(path);
+                Reader reader = new InputStreamReader(in, StandardCharsets.UTF_8.newDecoder()
+                        .onMalformedInput(CodingErrorAction.REPLACE)
+                        .onUnmappableCharacter(CodingErrorAction.REPLACE))) {
+            LineReader lines = new LineReader(reader);
+            String line;
+            int number = 0;
+            while ((line = lines.next()) != null) {
+                number++;
+                if (line.isEmpty() || line.startsWith("#")) {
+                    continue;
+                }
+                String problem = null;
+                HistoryRecord record = null;
+                try {
+                    record = parse(line);
+                } catch (IllegalArgumentException e) {
+                    problem = e.getMessage();
+                }
+                if (record != null) {
+                    summary.records++;
+                    consumer.accept(record);
+                } else {
+                    if (summary.malformed++ == 0) {
+                        summary.firstMalformedLine = number;
+                        summary.firstProblem = problem;
+                    }
+                }
+            }
+            // An unfinished last line is text being appended; bytes that are
+            // not text there mean the file is something else.
+            String rest = lines.unfinished();
+            if (rest.indexOf('\0') >= 0 || rest.indexOf('\uFFFD') >= 0) {
+                if (summary.malformed++ == 0) {
+                    summary.firstMalformedLine = number + 1;
+                    summary.firstProblem = "not text";
+                }
+            }
+        } catch (NoSuchFileException e) {
+            throw new DataAccessException("history file " + path.toAbsolutePath() + " does not exist");
+        } catch (IOException e) {
+            throw new DataAccessException("cannot read history file " + path.toAbsolutePath()
+                    + ": " + e, e);
+        }
+        if (summary.records == 0 && summary.malformed > 0) {
+            throw new DataAccessException("history file " + path.toAbsolutePath()
+                    + " holds no valid " + (aggregate ? "aggregate" : "instance") + " record (line "
+                    + summary.firstMalformedLine + ": " + summary.firstProblem + ")");
+        }
+        return summary;
+    }
+
+    HistoryRecord parse(String line) {
+        String[] f = line.split("\t", -1);
+        int expected = aggregate ? AGGREGATE_FIELDS : INSTANCE_FIELDS;
+        if (f.length != expected) {
+            throw new IllegalArgumentException(f.length + " fields, expected " + expected);
+        }
+        int i = 0;
+        long time = number(f[i++], "time");
+        if (aggregate) {
+            number(f[i++], "interval seconds");
+        }
+        String monitor = f[i++];
+        if (!monitor.equals("WRM") && !monitor.equals("CAT")) {
+            throw new IllegalArgumentException("monitor \"" + monitor + "\" is neither WRM nor CAT");
+        }
+        String application = name(f[i++], "application");
+        String transaction = name(f[i++], "transaction");
+        String server = name(f[i++], "server");
+        String client = name(f[i++], "client");
+        long status = number(f[i++], "status code");
+        if (status > 999) {
+            throw new IllegalArgumentException("status code " + status + " out of range");
+        }
+        if (aggregate) {
+            long count = number(f[i++], "count");
+            long response = number(f[i++], "response total");
+            long server1 = number(f[i++], "server total");
+            long network = number(f[i++], "network total");
+            long client1 = number(f[i++], "client total");
+            long alerts = number(f[i], "alert count");
+            if (alerts > count) {
+                throw new IllegalArgumentException("alert count " + alerts + " above count " + count);
+            }
+            return new HistoryRecord(time, monitor, application, transaction, server, client,
+                    (int) status, count, response, server1, network, client1, alerts);
+        }
+        long response = number(f[i++], "response time");
+        long server1 = number(f[i++], "server time");
+        long network = number(f[i++], "network time");
+        long client1 = number(f[i++], "client time");
+        long alert = number(f[i], "alert flag");
+        if (alert > 1) {
+            throw new IllegalArgumentException("alert flag " + alert + " is neither 0 nor 1");
+        }
+        return new HistoryRecord(time, monitor, application, transaction, server, client,
+                (int) status, 1, response, server1, network, client1, alert);
+    }
+
+    private static long number(String text, String what) {
+        try {
+            long value = Long.parseLong(text);
+            if (value < 0) {
+                throw new IllegalArgumentException(what + " " + value + " is negative");
+            }
+            return value;
+        } catch (NumberFormatException e) {
+            throw new IllegalArgumentException(what + " \"" + text + "\" is not a number");
+        }
+    }
+
+    private static String name(String text, String what) {
+        if (text.isEmpty()) {
+            throw new IllegalArgumentException(what + " is empty");
+        }
+        return text;
+    }
+
+    /** Lines ended by '\n' (a '\r' before it is dropped); an unterminated last line is not returned. */
+    private static final class LineReader {
+        private final Reader reader;
+        private final char[] buffer = new char[8192];
+        private int position;
+        private int limit;
+
+        private final StringBuilder line = new StringBuilder();
+
+        LineReader(Reader reader) {
+            this.reader = reader;
+        }
+
+        /** What followed the last newline, once next() has returned null. */
+        String unfinished() {
+            return line.toString();
+        }
+
+        String next() throws IOException {
+            line.setLength(0);
+            while (true) {
+                if (position == limit) {
+                    limit = reader.read(buffer);
+                    position = 0;
+                    if (limit <= 0) {
+                        limit = 0;
+                        return null;
+                    }
+                }
+                char c = buffer[position++];
+                if (c == '\n') {
+                    int end = line.length();
+                    if (end > 0 && line.charAt(end - 1) == '\r') {
+                        line.setLength(end - 1);
+                    }
+                    return line.toString();
+                }
+                line.append(c);
+            }
+        }
+    }
+}

@@ -1,0 +1,10 @@
+package com.vorn.halden.kx3;
+
+import static com.vorn.halden.kx3.HistoryField.*;
+
+/** WRM figures per application. */
+public class WRMApp extends HistoryTable {
+    public WRMApp(String url, String login, String password) {
+        super(url, login, password, "WRM", false, KEY, APPLICATION, HITS, AVERAGE_RESPONSE, AVERAGE_SERVER, AVERAGE_NETWORK, AVERAGE_CLIENT, ALERTS);
+    }
+}

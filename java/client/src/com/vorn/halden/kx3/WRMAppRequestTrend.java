@@ -1,0 +1,10 @@
+package com.vorn.halden.kx3;
+
+import static com.vorn.halden.kx3.HistoryField.*;
+
+/** WRM hits per application, status code and summarization interval. */
+public class WRMAppRequestTrend extends HistoryTable {
+    public WRMAppRequestTrend(String url, String login, String password) {
+        super(url, login, password, "WRM", false, KEY, APPLICATION, HITS, STATUS_CODE, START_TIME);
+    }
+}

@@ -98,6 +98,9 @@ int cthoa::InsertRow(char* row) {
                 RAS1_Printf(epb, __LINE__, "Error: no memory for %zu rows of %zu bytes.\n", rows, length);
             return HOA_STATUS_ROW_REFUSED;
         }
+        // Zeroed, so that a count set beyond the rows inserted never hands
+        // out stale memory.
+        std::memset(grown + rowBytes_, 0, rows * length - rowBytes_);
         rows_ = grown;
         rowBytes_ = rows * length;
         rowsAllocated_ = static_cast<int>(rows);

@@ -55,7 +55,8 @@ std::string NotServingText() {
 // for calls already under way and refuse new ones.
 class InFlight {
 public:
-    // Closing stays possible while a stop is pending; opening and sampling do not.
+    // Closing and describing stay possible while a stop is pending; opening
+    // and sampling do not.
     InFlight(std::string* error, bool whileStopping = false) {
         std::lock_guard<std::mutex> lock(g_requestsMutex);
         admitted_ = g_accepting && (whileStopping || !hoa::Stopping());
@@ -225,7 +226,7 @@ EntryPtr FindEntry(unsigned long id) {
 namespace hoa {
 
 bool DescribeTable(const std::string& table, std::vector<ColumnInfo>* columns, std::string* error) {
-    InFlight call(error);
+    InFlight call(error, true);  // answers under way may still need the columns
     if (!call.Admitted()) return false;
     TableManager* manager = FindTable(table);
     if (!manager) {

@@ -1,0 +1,154 @@
+// zelmain in a process of its own: it serves the console on standard input
+// and stops in order on QUIT, end of input, SIGTERM, SIGINT and HOA_Shutdown.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+class Probe {
+public:
+    Probe() {
+        int in[2], out[2], err[2];
+        EXPECT_EQ(0, pipe(in));
+        EXPECT_EQ(0, pipe(out));
+        EXPECT_EQ(0, pipe(err));
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        char program[] = KX3_ZELMAIN_PROBE;
+        char* argv[] = {program, nullptr};
+        EXPECT_EQ(0, posix_spawn(&pid_, program, &actions, nullptr, argv, environ));
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        close(err[1]);
+        input_ = in[1];
+        output_ = out[0];
+        errors_ = err[0];
+    }
+    ~Probe() {
+        if (input_ >= 0) close(input_);
+        close(output_);
+        close(errors_);
+        if (pid_ > 0 && !waited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    void Send(const std::string& text) {
+        ASSERT_EQ(static_cast<ssize_t>(text.size()), write(input_, text.data(), text.size()));
+    }
+    void CloseInput() {
+        close(input_);
+        input_ = -1;
+    }
+    // Reads standard output until it ends with text; everything read so far.
+    std::string ReadUntil(const std::string& text) {
+        while (output.size() < text.size() || output.compare(output.size() - text.size(), text.size(), text) != 0) {
+            char buffer[512];
+            ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        return output;
+    }
+    void Signal(int number) { kill(pid_, number); }
+    // Waits for the process; its exit status, or -1 when it did not exit normally.
+    int Wait() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        waited_ = true;
+        for (;;) {  // the rest of both outputs
+            char buffer[512];
+            ssize_t n = read(output_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            output.append(buffer, static_cast<size_t>(n));
+        }
+        for (;;) {
+            char buffer[512];
+            ssize_t n = read(errors_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            report.append(buffer, static_cast<size_t>(n));
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string output;
+    std::string report;
+
+private:
+    pid_t pid_ = -1;
+    bool waited_ = false;
+    int input_ = -1, output_ = -1, errors_ = -1;
+};
+
+const char* const kRows =
+    "name   count  code\n"
+    "-----  -----  ----\n"
+    "alpha      1  A1\n"
+    "beta       2  B2\n"
+    "(2 rows)\n";
+
+// Opens a request and samples it, then stops the probe the given way.
+void StopsInOrder(const std::function<void(Probe&)>& stop) {
+    Probe probe;
+    probe.Send("TABLES\nOPEN TESTTAB\n");
+    std::string opened = probe.ReadUntil("\n1\n");
+    ASSERT_EQ("KX3.TESTTAB\nKX3.STOPPER\n1\n", opened);
+    probe.Send("SAMPLE 1\n");
+    probe.ReadUntil("(2 rows)\n");
+    stop(probe);
+    EXPECT_EQ(0, probe.Wait());
+    EXPECT_EQ(std::string("KX3.TESTTAB\nKX3.STOPPER\n1\n") + kRows, probe.output);
+    // The open request was closed and every worker thread ended (its
+    // per-thread state released) before zelmain returned.
+    int status = -1, threads = -1, ended = -1, live = -1;
+    ASSERT_EQ(4, std::sscanf(probe.report.c_str(), "status=%d threads=%d ended=%d live=%d", &status, &threads, &ended,
+                             &live))
+        << probe.report;
+    EXPECT_EQ(0, status);
+    EXPECT_GE(threads, 1);
+    EXPECT_EQ(threads, ended);
+    EXPECT_EQ(0, live);
+}
+
+TEST(Zelmain, StopsOnQuit) {
+    StopsInOrder([](Probe& probe) { probe.Send("QUIT\nTABLES\n"); });
+}
+
+TEST(Zelmain, StopsAtEndOfInput) {
+    StopsInOrder([](Probe& probe) { probe.CloseInput(); });
+}
+
+TEST(Zelmain, StopsOnSigterm) {
+    StopsInOrder([](Probe& probe) { probe.Signal(SIGTERM); });
+}
+
+TEST(Zelmain, StopsOnSigint) {
+    StopsInOrder([](Probe& probe) { probe.Signal(SIGINT); });
+}
+
+TEST(Zelmain, StopsOnHoaShutdownFromARowObject) {
+    Probe probe;
+    probe.Send("SELECT * FROM STOPPER\n");
+    EXPECT_EQ(0, probe.Wait());  // input stays open: the shutdown alone ends zelmain
+    EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", probe.output);
+    EXPECT_NE(std::string::npos, probe.report.find("status=0 threads=0 ended=0 live=0\n")) << probe.report;
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
-// Collector of the CATCLIENT table: its data source is not in this build yet.
+// Collector of the CATCLIENT table: the collector frame with the table's Java
+// class and mapping (kx3family.def).
 #include "collectors/kx3e7agt.h"
-#include "collectors/kx3nocollector.h"
+#include "collectors/kx3family.h"
 
-KX3_NO_COLLECTOR(catclient)
+KX3_FAMILY_COLLECTOR(catclient)

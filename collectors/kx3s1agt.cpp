@@ -1,5 +1,6 @@
-// Collector of the WRMAPPREQ table: its data source is not in this build yet.
+// Collector of the WRMAPPREQ table: the collector frame with the table's Java
+// class and mapping (kx3family.def).
 #include "collectors/kx3s1agt.h"
-#include "collectors/kx3nocollector.h"
+#include "collectors/kx3family.h"
 
-KX3_NO_COLLECTOR(wrmappreq)
+KX3_FAMILY_COLLECTOR(wrmappreq)

@@ -1,5 +1,6 @@
-// Collector of the WRMAPP table: its data source is not in this build yet.
+// Collector of the WRMAPP table: the collector frame with the table's Java
+// class and mapping (kx3family.def).
 #include "collectors/kx3waagt.h"
-#include "collectors/kx3nocollector.h"
+#include "collectors/kx3family.h"
 
-KX3_NO_COLLECTOR(wrmapp)
+KX3_FAMILY_COLLECTOR(wrmapp)

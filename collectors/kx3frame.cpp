@@ -1,0 +1,96 @@
+// The collector frame: the steps every Java collector runs for one sample.
+#include "collectors/kx3frame.h"
+
+#include <cstring>
+#include <ctime>
+
+#include "agent/kx3settings.h"
+#include "jni/kx3sjni.h"
+#include "util/kx3util.h"
+
+namespace kx3frame {
+
+namespace {
+
+constexpr unsigned kOriginNodeWidth = 32;
+
+void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row) {
+    char* field = record + cell.offset;
+    switch (cell.kind) {
+        case kx3_cell::Text:
+            bridge.getElementString(field, cell.width, row, cell.column);
+            break;
+        case kx3_cell::Integer: {
+            int32_t value = bridge.getElementInt(row, cell.column);
+            std::memcpy(field, &value, sizeof value);
+            break;
+        }
+        case kx3_cell::Now:
+            TimeSince70ToTremac(static_cast<long>(std::time(nullptr)), field);
+            break;
+    }
+}
+
+}  // namespace
+
+int SetUpDatabase(SimpleJNI& bridge, cthoa& /*row*/) {
+    return bridge.setupDB(KX3_InstanceHistDataFile, KX3_AggregateHistDataFile, KX3_DatabaseType,
+                          KX3_DatabaseHostName, KX3_DatabasePort, KX3_DatabaseName, KX3_DatabaseUserId,
+                          KX3_DatabasePassword);
+}
+
+void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_t recordSize, AddRowFn addRow,
+                RAS1_EPB& epb) {
+    unsigned level = RAS1_Sync(epb);
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+
+    struct timespec start;
+    BSS1_GetTime(&start);
+
+    if (request.ready != nullptr && !request.ready(row, epb)) {
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+
+    std::memset(record, 0, recordSize);
+
+    SimpleJNI* bridge = SimpleJNI::getThreadInstance();
+    if (bridge == nullptr) {
+        if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "%s", request.noBridgeText);
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+    // Each failing step has traced its own cause; the sample ends without rows.
+    if (!bridge->setUpRequest(request.javaClass)) {
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+    if (request.setUp != nullptr && !request.setUp(*bridge, row)) {
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+    if (!bridge->makeRequest()) {
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+    const int rows = bridge->getNumberRows();  // 0 also when the count failed
+    if (rows <= 0) {
+        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+        return;
+    }
+
+    for (int i = 0; i < rows; ++i) {
+        if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Database call returns rows.\n");
+        const char* originNode = HOA_GetOriginnode();
+        KX3_CopyPad(record, kOriginNodeWidth, originNode != nullptr ? originNode : "");
+        TimeSince70ToTremac(static_cast<long>(std::time(nullptr)), record + request.sdateOffset);
+        for (int c = 0; c < request.numCells; ++c) FillCell(*bridge, request.cells[c], record, i);
+        addRow(row, record);  // a refused row does not end the sample
+    }
+
+    bridge->cleardataList();
+    SimpleJNI::global_agent_stats.AddRequest(start);
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+}
+
+}  // namespace kx3frame

@@ -1,0 +1,67 @@
+// Filter keys of the keyed collectors.
+#include "collectors/kx3keys.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "util/kx3util.h"
+
+namespace kx3keys {
+
+namespace {
+
+bool IsTextType(int32_t dataType) { return dataType == FLT1_TYPE_CHAR || dataType == FLT1_TYPE_VARCHAR; }
+
+void TraceCondition(RAS1_EPB& epb, const FLT1_FILTERINFO& filter) {
+    const char* column = filter.columnName != nullptr ? filter.columnName : "";
+    if (IsTextType(filter.dataType))
+        RAS1_Printf(epb, __LINE__,
+                    "columnName <%s> dataType %d compareOperator %d value <%.*s> valueLen %d logicalOperator %d\n",
+                    column, static_cast<int>(filter.dataType), static_cast<int>(filter.compareOperator),
+                    filter.value != nullptr ? static_cast<int>(filter.valueLength) : 0,
+                    filter.value != nullptr ? filter.value : "", static_cast<int>(filter.valueLength),
+                    static_cast<int>(filter.logicalOperator));
+    else
+        RAS1_Printf(epb, __LINE__, "columnName <%s> dataType %d compareOperator %d valueLen %d logicalOperator %d\n",
+                    column, static_cast<int>(filter.dataType), static_cast<int>(filter.compareOperator),
+                    static_cast<int>(filter.valueLength), static_cast<int>(filter.logicalOperator));
+}
+
+}  // namespace
+
+void Take(cthoa& row, const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb) {
+    unsigned level = RAS1_Sync(epb);
+    for (int k = 0; k < numKeys; ++k) *keys[k].value = nullptr;
+
+    FLT1_FILTERINFO* filter = nullptr;
+    while (row.GetFilterInfo(&filter) != FLT1_END_OF_FILTERS) {
+        if (filter == nullptr) break;  // nothing to read: treat as the end
+        if (level & RAS1_LEVEL_DETAIL) TraceCondition(epb, *filter);
+        if (filter->columnName == nullptr) continue;
+        for (int k = 0; k < numKeys; ++k) {
+            if (std::strcmp(filter->columnName, keys[k].column) != 0) continue;
+            char* copy = filter->value != nullptr ? KX3_NewCopyNoPad(filter->value, filter->valueLength) : nullptr;
+            std::free(*keys[k].value);
+            *keys[k].value = copy;
+        }
+    }
+}
+
+void Release(const kx3_filter_key* keys, int numKeys) {
+    for (int k = 0; k < numKeys; ++k) {
+        std::free(*keys[k].value);
+        *keys[k].value = nullptr;
+    }
+}
+
+bool Present(const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb, const char* missingText,
+             unsigned missingLevel) {
+    for (int k = 0; k < numKeys; ++k) {
+        if (*keys[k].value != nullptr) continue;
+        if (RAS1_Sync(epb) & missingLevel) RAS1_Printf(epb, __LINE__, "%s", missingText);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kx3keys

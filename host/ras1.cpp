@@ -43,6 +43,13 @@ size_t g_written = 0;
 bool g_fileChosen = false;
 bool g_buildReported = false;
 
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return s.substr(b, e - b);
+}
+
 bool ParseLevels(const std::string& text, unsigned* levels) {
     if (text.empty()) return false;
     unsigned result = 0;
@@ -50,7 +57,7 @@ bool ParseLevels(const std::string& text, unsigned* levels) {
     while (start <= text.size()) {
         size_t end = text.find('+', start);
         if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(start, end - start);
+        std::string word = Trim(text.substr(start, end - start));
         for (auto& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (word == "error") result |= RAS1_LEVEL_ERROR;
         else if (word == "flow") result |= RAS1_LEVEL_FLOW;
@@ -68,13 +75,6 @@ bool ParseLevels(const std::string& text, unsigned* levels) {
     }
     *levels = result;
     return true;
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-    return s.substr(b, e - b);
 }
 
 bool ParseConfig(const char* spec, Config* out, const char** error) {
@@ -117,12 +117,19 @@ bool ParseConfig(const char* spec, Config* out, const char** error) {
     return true;
 }
 
+// A KX3_TRACE that cannot be used, reported by the next RAS1_Sync once the
+// configuration lock is released (writing takes the file lock).
+std::string g_environmentError;
+
 void LoadConfigLocked() {
     if (g_configLoaded) return;
     g_configLoaded = true;
     const char* spec = std::getenv("KX3_TRACE");
+    if (!spec) return;
     Config config;
-    if (spec && ParseConfig(spec, &config, nullptr)) g_config = std::move(config);
+    const char* error = "unknown trace level";
+    if (ParseConfig(spec, &config, &error)) g_config = std::move(config);
+    else g_environmentError = std::string("Error: KX3_TRACE \"") + spec + "\": " + error + "; using the default levels";
 }
 
 unsigned LevelsForUnitLocked(const char* unit) {
@@ -242,12 +249,21 @@ unsigned RAS1_Sync(RAS1_EPB& epb) {
     unsigned current = g_generation.load(std::memory_order_acquire);
     if (epb.generation.load(std::memory_order_acquire) == current)
         return epb.level.load(std::memory_order_relaxed);
-    std::lock_guard<std::mutex> lock(g_configMutex);
-    LoadConfigLocked();
-    current = g_generation.load(std::memory_order_acquire);
-    unsigned levels = LevelsForUnitLocked(epb.unit ? epb.unit : "");
-    epb.level.store(levels, std::memory_order_relaxed);
-    epb.generation.store(current, std::memory_order_release);
+    unsigned levels = 0;
+    std::string environmentError;
+    {
+        std::lock_guard<std::mutex> lock(g_configMutex);
+        LoadConfigLocked();
+        environmentError.swap(g_environmentError);
+        current = g_generation.load(std::memory_order_acquire);
+        levels = LevelsForUnitLocked(epb.unit ? epb.unit : "");
+        epb.level.store(levels, std::memory_order_relaxed);
+        epb.generation.store(current, std::memory_order_release);
+    }
+    if (!environmentError.empty()) {
+        static RAS1_EPB report("ras1", "configure");
+        WriteRecord(report, environmentError.c_str());
+    }
     return levels;
 }
 
@@ -307,7 +323,11 @@ bool SetUnitLevels(const char* unit, const char* levelsText, const char** error)
         g_config.defaultLevels = levels;
         g_config.rules.clear();
     } else {
-        g_config.rules.push_back({unit, levels});
+        // The rule goes last, so it wins; an earlier one for the same unit
+        // would only grow the list with every change.
+        auto& rules = g_config.rules;
+        for (auto it = rules.begin(); it != rules.end();) it = it->pattern == unit ? rules.erase(it) : it + 1;
+        rules.push_back({unit, levels});
     }
     g_generation.fetch_add(1, std::memory_order_acq_rel);
     return true;
@@ -324,7 +344,7 @@ const char* CurrentConfiguration(char* buffer, size_t size) {
         std::snprintf(hex, sizeof hex, "%02x", rule.levels);
         text += "," + rule.pattern + "=0x" + hex;
     }
-    if (size > 0) {
+    if (buffer && size > 0) {
         std::snprintf(buffer, size, "%s", text.c_str());
     }
     return buffer;

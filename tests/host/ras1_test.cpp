@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -41,6 +43,7 @@ TEST(Ras1Configure, AcceptsLevelNamesNumbersAndUnitRules) {
         {"none", "0x00"},
         {"0x90", "0x90"},
         {"detail+row", "0x11"},
+        {"error + flow, qnv = detail + row", "0xc0,qnv=0x11"},
         {"error,kx3main=all", "0x80,kx3main=0xd1"},
         {" detail , kx3* = flow ", "0x10,kx3*=0x40"},
         {"kx3main=all,*=detail", "0x10"},
@@ -93,6 +96,40 @@ TEST(Ras1Configure, SetUnitLevelsValidatesItsArguments) {
     EXPECT_TRUE(ras1::SetUnitLevels("kx3main", "detail"));
     EXPECT_TRUE(ras1::SetUnitLevels("*", "flow"));
     EXPECT_EQ(Configuration(), "0x40");
+    EXPECT_EQ(ras1::CurrentConfiguration(nullptr, 16), nullptr);
+}
+
+TEST(Ras1Configure, ChangingAUnitAgainReplacesItsRule) {
+    TraceCapture trace;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(ras1::SetUnitLevels("kx3main", i % 2 ? "all" : "flow"));
+    ASSERT_TRUE(ras1::SetUnitLevels("qnv", "detail"));
+    ASSERT_TRUE(ras1::SetUnitLevels("kx3main", "none"));
+    EXPECT_EQ(Configuration(), "0x80,qnv=0x10,kx3main=0x00");
+    RAS1_EPB epb("kx3main", "f");
+    EXPECT_EQ(RAS1_Sync(epb), 0u);
+}
+
+// Runs in a process of its own (a fresh trace state), which reports through
+// its exit status: a KX3_TRACE that cannot be parsed is named in the trace and
+// the default levels apply.
+TEST(Ras1Environment, UnusableKx3TraceIsReportedInTheTrace) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string file = "ras1_environment_test.log";
+    std::remove(file.c_str());
+    EXPECT_EXIT(
+        {
+            setenv("KX3_TRACE", "error,kx3main=loud", 1);
+            setenv("KX3_TRACE_FILE", file.c_str(), 1);
+            RAS1_EPB epb("kx3main", "f");
+            bool defaults = RAS1_Sync(epb) == RAS1_LEVEL_ERROR;
+            std::string text = ReadFile(file);
+            bool reported =
+                text.find("ras1 configure: Error: KX3_TRACE \"error,kx3main=loud\": unknown trace level; "
+                          "using the default levels\n") != std::string::npos;
+            std::exit(defaults && reported ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::remove(file.c_str());
 }
 
 struct UnitCase {

@@ -149,8 +149,11 @@ int CRY_Decrypt(char* cipherText, int cipherLen, char** plain, int* plainLen) {
     std::string keyFile = cry::KeyFilePath();
     std::vector<unsigned char> bytes;
     std::string detail;
-    int rc = cipherLen > 0 ? DecryptInto(keyFile, cipherText, static_cast<size_t>(cipherLen), &bytes, &detail)
-                           : (detail = "empty cipher text", CRY_ERR_ARGUMENT);
+    int rc = CRY_ERR_ARGUMENT;
+    if (cipherLen > 0)
+        rc = DecryptInto(keyFile, cipherText, static_cast<size_t>(cipherLen), &bytes, &detail);
+    else
+        detail = "empty cipher text";
     if (rc == CRY_OK) {
         void* block = std::malloc(sizeof(PlainHeader) + bytes.size() + 1);
         if (!block) {

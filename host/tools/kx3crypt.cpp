@@ -56,7 +56,7 @@ void OnSignal(int signalNumber) {
 
 bool EchoOff() {
     if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return false;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP}) std::signal(s, OnSignal);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, OnSignal);
     struct termios quiet = g_savedTerminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     quiet.c_lflag |= ECHONL;

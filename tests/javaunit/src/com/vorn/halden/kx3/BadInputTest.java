@@ -1,0 +1,195 @@
+package com.vorn.halden.kx3;
+
+import static com.vorn.halden.kx3.Fixtures.NOW;
+import static com.vorn.halden.kx3.Fixtures.instance;
+import static com.vorn.halden.kx3.Fixtures.minutesBefore;
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNotEquals;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertTrue;
+
+import java.net.ServerSocket;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.sql.Connection;
+import java.sql.DriverManager;
+import java.sql.Statement;
+import java.util.Arrays;
+import java.util.List;
+import org.junit.After;
+import org.junit.Before;
+import org.junit.Test;
+
+/**
+ * The classes survive what the world gets wrong: makeRequest returns
+ * non-zero with a reason that names the file, URL or setting at fault, and
+ * no exception leaves a class.
+ */
+public class BadInputTest {
+    private Path dir;
+    private Path good;
+    private Path empty;
+
+    @Before
+    public void world() throws Exception {
+        Fixtures.fixClock(NOW);
+        dir = Files.createTempDirectory("kx3bad");
+        good = Fixtures.lines(dir.resolve("good.dat"),
+                instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 100, 50, 30, 20, 0));
+        empty = Fixtures.lines(dir.resolve("empty.dat"));
+    }
+
+    @After
+    public void clock() {
+        Fixtures.realClock();
+    }
+
+    private static int request(DataAccess access) {
+        int rc = access.makeRequest();
+        if (rc != 0) {
+            assertEquals("no rows after a failed request", -1, access.getNumberRows());
+            assertNotEquals(null, access.lastError());
+        }
+        return rc;
+    }
+
+    private WRMApp app(Path instances, Path aggregates) {
+        WRMApp app = new WRMApp("", "", "");
+        assertEquals(0, app.setupDB(instances.toString(), aggregates.toString(), "", "", "", "", "",
+                "", 8, 30));
+        return app;
+    }
+
+    private Path bytes(String name, byte[] content) throws Exception {
+        return Files.write(dir.resolve(name), content);
+    }
+
+    @Test
+    public void brokenHistoryFilesFailTheRequestNamingTheFile() throws Exception {
+        byte[] binary = new byte[4096];
+        new java.util.Random(7).nextBytes(binary);
+        Object[][] cases = {
+            {"missing instance file", dir.resolve("absent.dat"), empty, "absent.dat"},
+            {"missing aggregate file", good, dir.resolve("gone.dat"), "gone.dat"},
+            {"binary junk", bytes("junk.dat", binary), empty, "junk.dat"},
+            {"text that is not history",
+                bytes("words.dat", "hello world\nsecond line\n".getBytes(StandardCharsets.UTF_8)),
+                empty, "words.dat"},
+            {"a directory", dir, empty, dir.getFileName().toString()},
+        };
+        for (Object[] c : cases) {
+            WRMApp app = app((Path) c[1], (Path) c[2]);
+            assertEquals((String) c[0], 1, request(app));
+            assertTrue(c[0] + ": " + app.lastError(), app.lastError().contains((String) c[3]));
+        }
+    }
+
+    @Test
+    public void malformedLinesAreSkippedAndAnUnfinishedLastLineWaits() throws Exception {
+        String valid = instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 300, 0, 0, 0, 1);
+        String unfinished = instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 900, 0, 0, 0, 1);
+        String[] malformed = {
+            "not\ta\trecord",
+            instance(minutesBefore(NOW, 5), "XYZ", "Shop", "GET /", "web1", "c", 200, 1, 0, 0, 0, 0),
+            instance(minutesBefore(NOW, 5), "WRM", "", "GET /", "web1", "c", 200, 1, 0, 0, 0, 0),
+            instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, -4, 0, 0, 0, 0),
+            instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 1, 0, 0, 0, 2),
+            instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 1, 0, 0, 0, 0) + "\textra",
+        };
+        StringBuilder text = new StringBuilder();
+        for (String line : malformed) {
+            text.append(line).append('\n');
+        }
+        text.append(valid).append("\r\n").append(unfinished);
+        Path file = bytes("mixed.dat", text.toString().getBytes(StandardCharsets.UTF_8));
+        WRMApp app = app(file, empty);
+        assertEquals(app.lastError(), 0, request(app));
+        assertEquals(Arrays.asList("Shop|1|300|0|0|0|1"), Fixtures.rows(app, app.layout()));
+    }
+
+    @Test
+    public void settingsOutOfRangeAreRefusedAtSetUp() {
+        Object[][] cases = {
+            {"hours 0", 0, 30, "hours"},
+            {"negative hours", -3, 30, "hours"},
+            {"summarization 0", 8, 0, "summarization"},
+        };
+        for (Object[] c : cases) {
+            WRMAppTrend trend = new WRMAppTrend("", "", "");
+            assertEquals((String) c[0], 1, trend.setupDB(good.toString(), empty.toString(), "", "",
+                    "", "", "", "", (Integer) c[1], (Integer) c[2]));
+            assertTrue(trend.lastError(), trend.lastError().contains((String) c[3]));
+        }
+        WRMApp noFiles = new WRMApp(null, null, null);
+        assertEquals(1, noFiles.setupDB(null, "", null, null, null, null, null, null, 8, 30));
+        assertEquals("a request without its set-up fails", 1, request(new WRMApp("", "", "")));
+        assertEquals(1, new DatabaseAgentOTOH("", "", "").setupDBH("", "", "informix", "h", "1",
+                "db", "", ""));
+    }
+
+    @Test
+    public void aServerThatIsDownOrMisnamedFailsTheRequest() throws Exception {
+        int closedPort;
+        try (ServerSocket s = new ServerSocket(0)) {
+            closedPort = s.getLocalPort();
+        }
+        String[][] cases = {
+            {"nobody listening", "http://127.0.0.1:" + closedPort + "/ostr/services/DAV", "127.0.0.1"},
+            {"no URL", "", "no management server URL"},
+            {"not a URL", "::not a url::", "malformed"},
+            {"not http", "ftp://127.0.0.1/ostr/services/DAV", "neither http nor https"},
+            {"https without key store", "https://127.0.0.1:" + closedPort + "/ostr/services/DAV",
+                "key store"},
+        };
+        for (String[] c : cases) {
+            GetAllCategoryType types = new GetAllCategoryType(c[1], "admin", "secret");
+            assertEquals(c[0], 0, types.setupJKS("", ""));
+            assertEquals(c[0], 1, request(types));
+            assertTrue(c[0] + ": " + types.lastError(), types.lastError().contains(c[2]));
+        }
+        DBLevelTwo tooMany = new DBLevelTwo("http://127.0.0.1:" + closedPort + "/x", "", "");
+        tooMany.setFilters("a", "b", "c");
+        assertEquals(1, request(tooMany));
+        assertTrue(tooMany.lastError(), tooMany.lastError().contains("at most 2 filters"));
+    }
+
+    @Test
+    public void aMissingOrLockedDatabaseFailsTheRequest() throws Exception {
+        Path db = Fixtures.database(dir.resolve("product.db"));
+        DatabaseAgentOTOH missing = new DatabaseAgentOTOH("", "", "");
+        assertEquals(0, missing.setupDBH("", "", "sqlite", "", "", dir.resolve("none.db").toString(), "", ""));
+        assertEquals(1, request(missing));
+        assertTrue(missing.lastError(), missing.lastError().contains("none.db"));
+        assertTrue("the missing file is not created", Files.notExists(dir.resolve("none.db")));
+
+        Path notDb = bytes("notdb.db", "this is not a database file, just text".getBytes(StandardCharsets.UTF_8));
+        DatabaseAgentITOH garbage = new DatabaseAgentITOH("", "", "");
+        assertEquals(0, garbage.setupDBH("", "", "", "", "", notDb.toString(), "", ""));
+        assertEquals(1, request(garbage));
+
+        try (Connection writer = DriverManager.getConnection("jdbc:sqlite:" + db);
+                Statement s = writer.createStatement()) {
+            s.execute("BEGIN EXCLUSIVE");
+            DatabaseAgentOTOH locked = new DatabaseAgentOTOH("", "", "");
+            assertEquals(0, locked.setupDBH("", "", "SQLite", "", "", db.toString(), "", ""));
+            assertEquals(1, request(locked));
+            assertTrue(locked.lastError(), locked.lastError().contains("lock"));
+            s.execute("ROLLBACK");
+            assertEquals("readable again once the lock is gone", 0, request(locked));
+            assertEquals(0, locked.getNumberRows());
+        }
+    }
+
+    @Test
+    public void elementReadersAnswerEvenWithoutAResult() {
+        WRMApp app = new WRMApp("", "", "");
+        assertEquals(-1, app.getNumberRows());
+        assertNull(app.getElementString(0, 1));
+        assertEquals(0, app.getElementInt(0, 2));
+        assertEquals(0, app.cleardataList());
+        List<String> parts = Arrays.asList(app.getManagedSystemName("web1", "Shop", " ", "prod"),
+                app.getManagedSystemName("", " ", null, ""));
+        assertEquals(Arrays.asList("web1:Shop:prod", null), parts);
+    }
+}

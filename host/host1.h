@@ -1,6 +1,11 @@
 // Host utilities of the security and host library.
 #pragma once
 
+#include <string>
+#include <vector>
+
+#include "hostsys.h"
+
 // The host's primary network address as text, followed by "<NM>" and the
 // network mask when the mask is known; null when no address can be found.
 // The text stays valid for the life of the process.
@@ -9,11 +14,6 @@ const char* HOST1_GetAddress();
 // Writes the host's fully qualified name into buffer (blank-filled by the
 // caller) over at most size bytes; the name is terminated when it fits.
 void DetermineLocalHost(char* buffer, int size);
-
-#include <string>
-#include <vector>
-
-#include "hostsys.h"
 
 namespace host1 {
 

@@ -2,6 +2,7 @@
 // settings that come out, the trace texts, and the three passwords.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "agent/kx3settings.h"
@@ -102,6 +103,9 @@ struct UrlCase {
     const char* url;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
+
 class WebServiceUrl : public Configuration, public ::testing::WithParamInterface<UrlCase> {};
 
 TEST_P(WebServiceUrl, IsBuiltFromSchemeHostAndPort) {
@@ -168,6 +172,9 @@ struct FatalCase {
     const char* format;  // with %s for the path
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.name; }
+
 class FatalConfiguration : public Configuration, public ::testing::WithParamInterface<FatalCase> {};
 
 TEST_P(FatalConfiguration, IsRefusedWithItsMessage) {
@@ -216,6 +223,9 @@ struct PasswordCase {
     const char* decrypted;
     const char* failed;  // prefix, the return code follows
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const PasswordCase& c, std::ostream* os) { *os << c.name; }
 
 class Password : public Configuration, public ::testing::WithParamInterface<PasswordCase> {
 protected:

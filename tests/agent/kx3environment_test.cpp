@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "agent/kx3settings.h"
@@ -16,6 +17,9 @@ struct NameCase {
     const char* nodeName;
     const char* agentName;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class AgentName : public ::testing::TestWithParam<NameCase> {};
 
@@ -53,6 +57,9 @@ struct MsgFileCase {
     const char* fileName;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const MsgFileCase& c, std::ostream* os) { *os << c.name; }
+
 class MessageFileName : public ::testing::TestWithParam<MsgFileCase> {};
 
 TEST_P(MessageFileName, IsAlwaysBelowTheWorkingDirectory) {
@@ -87,7 +94,10 @@ TEST(HistoryFileNames, AreFixed) {
     prepareHistFileName();
     EXPECT_STREQ(KX3_InstanceHistDataFile, "./instagg.dat");
     EXPECT_STREQ(KX3_AggregateHistDataFile, "./aggragg.dat");
-    std::vector<std::string> messages = trace.Messages();
+    // The first record of a process may be the build report; skip it.
+    std::vector<std::string> messages;
+    for (const std::string& message : trace.Messages())
+        if (message.rfind("build ", 0) != 0) messages.push_back(message);
     ASSERT_EQ(messages.size(), 2u) << trace.Contents();
     EXPECT_EQ(messages[0], "KX3_InstanceHistDataFile<./instagg.dat>");
     EXPECT_EQ(messages[1], "KX3_AggregateHistDataFile<./aggragg.dat>");
@@ -137,6 +147,9 @@ struct MissingCase {
     const char* classPath;
     const char* message;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
 
 class MissingEnvironment : public Environment, public ::testing::WithParamInterface<MissingCase> {};
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "trace_file.h"
@@ -29,6 +30,9 @@ struct PadCase {
     std::string source;
     std::string expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const PadCase& c, std::ostream* os) { *os << c.name; }
 
 class CopyPadTerminated : public ::testing::TestWithParam<PadCase> {};
 
@@ -69,6 +73,9 @@ struct CountedCase {
     std::string expected;
 };
 
+// Test names and failure messages show the case by its name.
+void PrintTo(const CountedCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyPadCounted : public ::testing::TestWithParam<CountedCase> {};
 
 TEST_P(CopyPadCounted, FillsExactlyTheField) {
@@ -101,6 +108,9 @@ struct NoPadCase {
     int length;
     std::string expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const NoPadCase& c, std::ostream* os) { *os << c.name; }
 
 class NewCopyNoPad : public ::testing::TestWithParam<NoPadCase> {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <ostream>
 #include <string>
 
 #include "util/kx3util.h"
@@ -32,6 +33,9 @@ struct StampCase {
     int year, month, day, hour, minute, second;
     const char* expected;
 };
+
+// Test names and failure messages show the case by its name.
+void PrintTo(const StampCase& c, std::ostream* os) { *os << c.expected; }
 
 class Timestamp : public ::testing::TestWithParam<StampCase> {};
 

@@ -1,0 +1,90 @@
+#include "agent_process.h"
+
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include "agent/kx3startup.h"
+
+namespace {
+
+void WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+}  // namespace
+
+AgentRun RunAgent(const std::map<std::string, std::string>& environment, const std::string& workDir,
+                  const std::string& input) {
+    AgentRun run;
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
+    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(passed)) entries.push_back(std::string(passed) + "=" + value);
+    std::vector<char*> envp;
+    for (auto& entry : entries) envp.push_back(&entry[0]);
+    envp.push_back(nullptr);
+    std::string program = KX3_AGENT_PROGRAM;
+    char* argv[] = {&program[0], nullptr};
+
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return run;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return run;
+    }
+    // Input larger than a pipe holds is not needed here; write it before
+    // reading, after the child has its ends.
+    pid_t child = fork();
+    if (child == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        if (chdir(workDir.c_str()) != 0) _exit(126);
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    if (child > 0) {
+        // A broken pipe when the agent ends before reading is not an error here.
+        std::signal(SIGPIPE, SIG_IGN);
+        WriteAll(in[1], input);
+    }
+    close(in[1]);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(out[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        run.output.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
+    if (child < 0) return run;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+}
+
+std::string AgentNameOfThisHost() {
+    struct utsname system;
+    char name[32];
+    if (uname(&system) != 0) return "$UNKNOWN$";
+    kx3AgentNameFromNodeName(system.nodename, name, sizeof name);
+    return name;
+}

@@ -1,0 +1,90 @@
+// One bridge per thread: attached once, released and detached at thread end.
+#include <thread>
+
+#include "bridge_test_support.h"
+
+namespace {
+
+using ThreadTest = BridgeTest;
+
+struct ThreadResult {
+    SimpleJNI* first = nullptr;
+    SimpleJNI* second = nullptr;
+    int javaThreadBefore = -1;
+    int javaThreadAfter = -2;
+};
+
+// Two requests on one thread, with getThreadInstance before each.
+void TwoRequests(ThreadResult* result) {
+    result->first = SimpleJNI::getThreadInstance();
+    if (result->first->setUpRequest(TestClass("ThreadProbe").c_str()) && result->first->makeRequest())
+        result->javaThreadBefore = result->first->getElementInt(0, 0);
+    result->first->cleardataList();
+    result->second = SimpleJNI::getThreadInstance();
+    if (result->second->setUpRequest(TestClass("ThreadProbe").c_str()) && result->second->makeRequest())
+        result->javaThreadAfter = result->second->getElementInt(0, 0);
+    result->second->cleardataList();
+}
+
+TEST_F(ThreadTest, TwoThreadsHaveTwoBridgesEachAttachedOnce) {
+    ThreadResult a, b;
+    std::thread first(TwoRequests, &a);
+    first.join();
+    std::thread second(TwoRequests, &b);
+    second.join();
+
+    EXPECT_NE(nullptr, a.first);
+    EXPECT_EQ(a.first, a.second);
+    EXPECT_EQ(b.first, b.second);
+    // Attached once: the same Java thread served both requests of a thread.
+    EXPECT_GT(a.javaThreadBefore, 0);
+    EXPECT_EQ(a.javaThreadBefore, a.javaThreadAfter);
+    EXPECT_EQ(b.javaThreadBefore, b.javaThreadAfter);
+    EXPECT_NE(a.javaThreadBefore, b.javaThreadBefore);
+    EXPECT_EQ(2, trace.Count("_pThreadEnv set to"));
+    EXPECT_EQ(2, trace.CountMessage("Detaching thread from the Java Virtual Machine"));
+}
+
+TEST_F(ThreadTest, ThreadsRunRequestsAtTheSameTime) {
+    ThreadResult results[4];
+    std::thread threads[4];
+    for (int i = 0; i < 4; ++i) threads[i] = std::thread(TwoRequests, &results[i]);
+    for (auto& t : threads) t.join();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_GT(results[i].javaThreadBefore, 0);
+        EXPECT_EQ(results[i].javaThreadBefore, results[i].javaThreadAfter);
+        for (int j = 0; j < i; ++j) EXPECT_NE(results[i].first, results[j].first);
+    }
+    EXPECT_EQ(4, trace.CountMessage("Detaching thread from the Java Virtual Machine"));
+}
+
+TEST_F(ThreadTest, ClearedRequestLeavesNothingForThreadEnd) {
+    std::thread worker([] {
+        SimpleJNI* bridge = SimpleJNI::getThreadInstance();
+        if (bridge->setUpRequest(TestClass("EchoTable").c_str()) && bridge->makeRequest()) bridge->cleardataList();
+    });
+    worker.join();
+    EXPECT_EQ(1, trace.CountMessage("Releasing bridge: _className<> _pClass=(nil) _pObject=(nil)"));
+    EXPECT_EQ(1, trace.CountMessage("Detaching thread from the Java Virtual Machine"));
+    EXPECT_EQ(0, LiveObjects(SimpleJNI::getThreadInstance(), "EchoTable"));
+}
+
+TEST_F(ThreadTest, AbandonedRequestIsReleasedAtThreadEnd) {
+    std::thread worker([] {
+        SimpleJNI* bridge = SimpleJNI::getThreadInstance();
+        bridge->setUpRequest(TestClass("EchoTable").c_str());
+    });
+    worker.join();
+    EXPECT_EQ(1, trace.Count("Releasing bridge: _className<" + TestClass("EchoTable") + ">"));
+    EXPECT_EQ(1, trace.CountMessage("Detaching thread from the Java Virtual Machine"));
+    EXPECT_EQ(0, LiveObjects(SimpleJNI::getThreadInstance(), "EchoTable"));
+}
+
+TEST_F(ThreadTest, MainThreadBridgeUsesTheCreatingThreadWithoutAttaching) {
+    SimpleJNI* bridge = SimpleJNI::getThreadInstance();
+    EXPECT_EQ(bridge, SimpleJNI::getThreadInstance());
+    EXPECT_EQ(1, RunRequest(bridge, "ThreadProbe"));
+    EXPECT_EQ(1, bridge->cleardataList());
+}
+
+}  // namespace

@@ -17,6 +17,11 @@ cmake --build build -j"$(nproc)" >&2
 # shellcheck source=/dev/null
 source "$root/demo/run/env.sh"
 
+# The world the agent watches (product database, management server, history
+# feeder) runs in the background while the agent runs, and stops with it.
+trap '"$root/demo/world.sh" stop "$root/build" "$root/demo/run"' EXIT
+"$root/demo/world.sh" start "$root/build" "$root/demo/run"
+
 cd "$root/demo/run"
 set +e
 "$root/build/kx3agent" "$@"

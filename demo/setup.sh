@@ -23,10 +23,9 @@ kx3crypt="$build_dir/kx3crypt"
 template="$demo_dir/kx3agent_x3.cfg.template"
 key_file="$run_dir/kx3agent.key"
 
-# The demo's passwords, overridable from the environment.
-login_password=${KX3_DEMO_LOGIN_PASSWORD:-kx3demo-login}
-keystore_password=${KX3_DEMO_KEYSTORE_PASSWORD:-kx3demo-keystore}
-db_password=${KX3_DEMO_DB_PASSWORD:-kx3demo-db}
+# The demo's login and passwords, overridable from the environment.
+# shellcheck source=demo/credentials.sh
+source "$demo_dir/credentials.sh"
 
 # The agent's name, as the agent derives it: the node name up to its first
 # '.', at most 24 characters.
@@ -66,6 +65,7 @@ if [ ! -e "$config_file" ]; then
   # directory is escaped for sed.
   run_dir_sed=$(printf '%s' "$run_dir" | sed 's/[&|\\]/\\&/g')
   sed -e "s|@RUN_DIR@|$run_dir_sed|g" \
+      -e "s|@LOGIN@|$demo_login|" \
       -e "s|@LOGIN_PASSWORD@|$login_cipher|" \
       -e "s|@KEYSTORE_PASSWORD@|$keystore_cipher|" \
       -e "s|@DB_PASSWORD@|$db_cipher|" \

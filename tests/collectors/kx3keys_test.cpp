@@ -1,0 +1,122 @@
+// Filter keys of a keyed collector, without a Java virtual machine: taking
+// them from the request, releasing them, and a sample refused for a missing
+// key before the bridge is asked for.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "hoa.h"
+#include "hoa_request.h"
+#include "jni/kx3sjni.h"
+#include "kx3keyedprobe.h"
+#include "kx3tracecapture.h"
+
+namespace {
+
+RequestCondition Text(const char* column, _IntfOper op, const std::string& value, size_t width = 128) {
+    RequestCondition condition;
+    condition.column = column;
+    condition.op = op;
+    condition.dataType = FLT1_TYPE_VARCHAR;
+    condition.text.assign(width, ' ');
+    std::copy(value.begin(), value.end(), condition.text.begin());
+    condition.plain = value.substr(0, value.find_last_not_of(' ') + 1);
+    return condition;
+}
+
+RequestCondition Integer(const char* column, _IntfOper op, int32_t number) {
+    RequestCondition condition;
+    condition.column = column;
+    condition.op = op;
+    condition.dataType = FLT1_TYPE_INTEGER;
+    condition.number = number;
+    condition.plain = std::to_string(number);
+    return condition;
+}
+
+struct Probe {
+    explicit Probe(std::vector<RequestCondition> where)
+        : detail(1, "KX3KEYPROBE", std::move(where)), row(&detail, nullptr, nullptr) {
+        row.TakeSampleConstructor();
+    }
+    RequestDetail detail;
+    KeyedProbe row;
+};
+
+std::string Key(const char* key) { return key == nullptr ? "<null>" : std::string("'") + key + "'"; }
+
+TEST(FilterKeys, AnyConditionOnAKeyColumnSuppliesTheKeyWithoutTrailingBlanks) {
+    Probe probe({Text("PCYGRPID", INTF_EQ, "G1"), Text("PCYID", INTF_NE, "P7   x  "), Integer("PROPERTY", INTF_GT, 5)});
+    EXPECT_EQ(Key(probe.row.GroupKey()), "'G1'");
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "'P7   x'");
+}
+
+TEST(FilterKeys, ALaterConditionReplacesAnEarlierOne) {
+    Probe probe({Text("PCYID", INTF_EQ, "first"), Text("PCYGRPID", INTF_EQ, "G"), Text("PCYID", INTF_LT, "second")});
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "'second'");
+    EXPECT_EQ(Key(probe.row.GroupKey()), "'G'");
+}
+
+TEST(FilterKeys, ColumnNamesMatchWholeAndCaseSensitive) {
+    Probe probe({Text("pcyid", INTF_EQ, "lower"), Text("PCYGRPNAME", INTF_EQ, "name", 250),
+                 Text("PCYID ", INTF_EQ, "blank")});
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "<null>");
+    EXPECT_EQ(Key(probe.row.GroupKey()), "<null>");
+}
+
+TEST(FilterKeys, ARequestWithoutConditionsHasNoKeys) {
+    Probe probe({});
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "<null>");
+    EXPECT_EQ(Key(probe.row.GroupKey()), "<null>");
+}
+
+TEST(FilterKeys, ConditionsAreTracedAtDetailLevel) {
+    TraceCapture trace("error,kx3kpagt=detail+flow");
+    Probe probe({Text("PCYID", INTF_NE, "P7", 8), Integer("PROPERTY", INTF_GT, 5)});
+    EXPECT_EQ(trace.Texts("kx3kpagt", "TakeSampleConstructor"),
+              (std::vector<std::string>{
+                  "Entry",
+                  "columnName <PCYID> dataType 460 compareOperator 2 value <P7      > valueLen 8 logicalOperator 1",
+                  "columnName <PROPERTY> dataType 496 compareOperator 5 valueLen 4 logicalOperator 1",
+                  "Exit",
+              }));
+}
+
+TEST(FilterKeys, TheDestructorReleasesTheKeys) {
+    TraceCapture trace("error,kx3kpagt=flow");
+    Probe probe({Text("PCYGRPID", INTF_EQ, "G1"), Text("PCYID", INTF_EQ, "P1")});
+    probe.row.TakeSampleDestructor();
+    EXPECT_EQ(Key(probe.row.GroupKey()), "<null>");
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "<null>");
+    EXPECT_EQ(trace.Texts("kx3kpagt", "TakeSampleDestructor"), (std::vector<std::string>{"Entry", "Exit"}));
+}
+
+TEST(FilterKeys, AMissingKeyEndsTheSampleBeforeTheBridgeUncounted) {
+    TraceCapture trace("error,kx3kpagt=flow+error,kx3sjni=all");
+    Probe probe({Text("PCYGRPID", INTF_EQ, "G1")});
+    const int requests = SimpleJNI::global_agent_stats.GetRequestCount();
+    probe.row.TakeSample();
+    EXPECT_EQ(probe.row.GetRowCount(), 0);
+    EXPECT_EQ(SimpleJNI::global_agent_stats.GetRequestCount(), requests);
+    EXPECT_EQ(trace.Texts("kx3kpagt", "TakeSample"),
+              (std::vector<std::string>{"Entry", "Error: Missing arguments", "Exit"}));
+    EXPECT_TRUE(trace.Records("kx3sjni").empty());
+}
+
+TEST(FilterKeys, AnEmptyKeyCountsAsPresent) {
+    Probe probe({Text("PCYGRPID", INTF_EQ, ""), Text("PCYID", INTF_EQ, "   ")});
+    EXPECT_EQ(Key(probe.row.GroupKey()), "''");
+    EXPECT_EQ(Key(probe.row.PolicyKey()), "''");
+
+    static RAS1_EPB epb("kx3keystest", "Present");
+    char empty[] = "";
+    char* held = empty;
+    char* missing = nullptr;
+    const kx3_filter_key present[] = {{"PCYGRPID", &held}};
+    const kx3_filter_key absent[] = {{"PCYGRPID", &held}, {"PCYID", &missing}};
+    EXPECT_TRUE(kx3keys::Present(present, 1, epb));
+    EXPECT_FALSE(kx3keys::Present(absent, 2, epb));
+}
+
+}  // namespace

@@ -168,7 +168,11 @@ status() {
   local name pid
   for name in devserver feeder; do
     pid=$(running_pid "$run_dir/$name.pid")
-    echo "$name: ${pid:+running as $pid}${pid:-stopped}"
+    if [ -n "$pid" ]; then
+      echo "$name: running as $pid"
+    else
+      echo "$name: stopped"
+    fi
   done
 }
 

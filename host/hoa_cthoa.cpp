@@ -58,6 +58,27 @@ void cthoa::PrintSelf() {
     RAS1_Printf(epb, __LINE__, "\t_data {\n");
     RAS1_Printf(epb, __LINE__, "\t\tcount=%d, allocated=%d, allocSize=%d\n", rowCount_, rowsAllocated_,
                 allocIncrement_);
+    // The rows, field by field as the columns describe them.
+    const int columns = NumColumns();
+    for (int r = 0; r < rowCount_ && rowLength_ > 0; ++r) {
+        const size_t start = static_cast<size_t>(r) * static_cast<size_t>(rowLength_);
+        if (start + static_cast<size_t>(rowLength_) > rowBytes_) break;
+        const char* row = rows_ + start;
+        RAS1_Printf(epb, __LINE__, "\t\t{\n");
+        for (int c = 0; c < columns; ++c) {
+            ColumnInfo column{};
+            if (GetColumnInfo(&column, c) != 0 || !column.name || column.offset + column.length > rowLength_) continue;
+            if (column.type == COLUMN_TYPE_INTEGER && column.length == sizeof(int32_t)) {
+                int32_t value = 0;
+                std::memcpy(&value, row + column.offset, sizeof value);
+                RAS1_Printf(epb, __LINE__, "\t\t%s=%d\n", column.name, value);
+            } else {
+                RAS1_Printf(epb, __LINE__, "\t\t%s=\"%.*s\"\n", column.name, static_cast<int>(column.length),
+                            row + column.offset);
+            }
+        }
+        RAS1_Printf(epb, __LINE__, "\t\t}\n");
+    }
     RAS1_Printf(epb, __LINE__, "}\n");
 }
 

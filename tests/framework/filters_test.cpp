@@ -218,7 +218,8 @@ TEST_F(FrameworkTest, ConditionsThatCannotBeBuiltAreRefusedWithTheirCause) {
         {{"COUNT", INTF_EQ, "2147483648"}, "value '2147483648' of column COUNT is not a 32-bit integer"},
         {{"CODE", INTF_EQ, "ABCDEFGHIJK"}, "value of column CODE is longer than its width 10"},
         {{"NAME", INTF_EQ, std::string("a\0b", 3)}, "value of column NAME holds a zero byte"},
-        {{"NAME", static_cast<_IntfOper>(9), "a"}, "unknown operator for column NAME"},
+        {{"NAME", static_cast<_IntfOper>(0), "a"}, "unknown operator for column NAME"},
+        {{"NAME", static_cast<_IntfOper>(7), "a"}, "unknown operator for column NAME"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -1,0 +1,66 @@
+package com.vorn.halden.kx3.devserver;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertTrue;
+
+import com.vorn.halden.kx3.Fixtures;
+import com.vorn.halden.kx3.HistoryFile;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.sql.Connection;
+import java.sql.DriverManager;
+import java.sql.ResultSet;
+import java.sql.Statement;
+import java.util.HashSet;
+import java.util.Set;
+import org.junit.Test;
+
+/** The demo feeder writes history that the classes read and the database holds. */
+public class FeederTest {
+    @Test
+    public void oneIntervalOfHistoryForEveryMonitorAndRelation() throws Exception {
+        Path dir = Files.createTempDirectory("kx3feeder");
+        Path db = Fixtures.database(dir.resolve("product.db"),
+                "INSERT INTO category_types VALUES (1, 'Web')",
+                "INSERT INTO policy_groups VALUES ('G', 'Shop', 1)",
+                "INSERT INTO policies VALUES ('P', 'G', 'Checkout', 'Response time', 1000, 'Probes')",
+                "INSERT INTO agents VALUES ('A', 'probe', 1)",
+                "INSERT INTO applications VALUES ('W', 'Shop', 'WRM', 'g', 'i', '')",
+                "INSERT INTO applications VALUES ('C', 'Teller', 'CAT', 'g', 'i', '')",
+                "INSERT INTO transactions VALUES ('T1', 'W', 'GET /', 'T-1', 500, '')",
+                "INSERT INTO transactions VALUES ('T2', 'C', 'Deposit', 'T-2', 900, '')",
+                "INSERT INTO servers VALUES ('S1', 'web1', 'W')",
+                "INSERT INTO servers VALUES ('S2', 'core', 'C')",
+                "INSERT INTO clients VALUES ('C1', '10.0.0.1')",
+                "INSERT INTO users VALUES ('U', 'anna')",
+                "INSERT INTO relation_maps VALUES ('R', 'P', 'A', 'T1')",
+                "INSERT INTO topology_nodes VALUES ('R', 1, NULL, 'web', 'web1.example', 'web1', 'Shop', 'g', 'i', 40)",
+                "INSERT INTO topology_nodes VALUES ('R', 2, 1, 'db', 'db1.example', 'db1', 'Shop', 'g', 'i', 60)");
+        Path instances = dir.resolve("instagg.dat");
+        Path aggregates = dir.resolve("aggragg.dat");
+        try (Connection c = DriverManager.getConnection("jdbc:sqlite:" + db)) {
+            Feeder feeder = new Feeder(c, instances, aggregates, 1);
+            feeder.tick(Fixtures.NOW, 10, 1);
+            feeder.tick(Fixtures.NOW + 10_000, 10, 1);
+            try (Statement s = c.createStatement();
+                    ResultSet rs = s.executeQuery("SELECT (SELECT COUNT(*) FROM aggregate_history),"
+                            + " (SELECT COUNT(*) FROM instance_history WHERE id = root_id),"
+                            + " (SELECT COUNT(*) FROM instance_history WHERE parent_id IS NOT NULL)")) {
+                rs.next();
+                assertEquals("one interval per relation and tick", 2, rs.getInt(1));
+                assertEquals("one root instance per relation and tick", 2, rs.getInt(2));
+                assertEquals("one step per further topology node", 2, rs.getInt(3));
+            }
+        }
+        Set<String> monitors = new HashSet<>();
+        HistoryFile.ReadSummary read = HistoryFile.instances(instances.toString()).read(r -> {
+            monitors.add(r.monitor + " " + r.application);
+            assertTrue(r.time >= Fixtures.NOW && r.time < Fixtures.NOW + 20_000);
+        });
+        assertEquals(0, read.malformed);
+        read = HistoryFile.aggregates(aggregates.toString()).read(r -> monitors.add(r.monitor + " " + r.application));
+        assertEquals(0, read.malformed);
+        assertEquals(2, read.records);
+        assertEquals(Set.of("WRM Shop", "CAT Teller"), monitors);
+    }
+}

@@ -1,67 +1,15 @@
-// Test helper for the collectors with a real Java virtual machine: the
-// agent's settings for the test class path, the scenario that the test
-// data-access classes serve, and the calls they record.
+// Test helper for the collectors with a real Java virtual machine: requests
+// through the framework, the statistics, and fields of delivered rows.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "hoa.h"
-
-// Values the settings are given, to be found again in the calls.
-namespace testsettings {
-constexpr const char* kLogin = "tester";
-constexpr const char* kPassword = "login-secret";
-constexpr const char* kKeyStore = "/keys/agent.jks";
-constexpr const char* kKeyStorePassword = "store-secret";
-// The setupDB call the settings give, as the Java side records it.
-constexpr const char* kSetupDB =
-    "setupDB /hist/instagg.dat /hist/aggragg.dat DB2 dbhost 50000 KX3DB dbuser db-secret 12 15";
-}  // namespace testsettings
-
-// Sets the settings, points the virtual machine at the test class path and
-// starts it; the process ends if it cannot start.
-void StartTestVirtualMachine();
-
-// The scenario of the next requests (see Scenario.java). Write() replaces the
-// file and empties the calls record.
-class Scenario {
-public:
-    Scenario& Fail(const std::string& step) { return Line("fail\t" + step); }
-    Scenario& Throw(const std::string& step) { return Line("throw\t" + step); }
-    Scenario& Count(int rows) { return Line("count\t" + std::to_string(rows)); }
-    Scenario& Sleep(int millis) { return Line("sleep\t" + std::to_string(millis)); }
-    Scenario& Pause(int row, int millis) { return Line("pause\t" + std::to_string(row) + "\t" + std::to_string(millis)); }
-    Scenario& Generate(int rows, int columns) {
-        return Line("generate\t" + std::to_string(rows) + "\t" + std::to_string(columns));
-    }
-    // One result row; std::nullopt is a null cell.
-    Scenario& Row(const std::vector<std::optional<std::string>>& cells);
-    // Records the calls of the classes (off by default).
-    Scenario& RecordCalls() {
-        recordCalls_ = true;
-        return *this;
-    }
-    void Write() const;
-
-private:
-    Scenario& Line(const std::string& line) {
-        lines_.push_back(line);
-        return *this;
-    }
-    std::vector<std::string> lines_;
-    bool recordCalls_ = false;
-};
-
-// The calls recorded since the scenario was written, one per line.
-std::vector<std::string> RecordedCalls();
-
-// The calls of one request up to its result: construct, setupJKS, setupDB.
-std::vector<std::string> SetUpCalls(const std::string& javaClass);
+#include "kx3javaenv.h"
 
 // Requests counted in the agent's statistics so far, and their total duration.
 int RequestsCounted();

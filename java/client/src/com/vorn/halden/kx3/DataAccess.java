@@ -90,34 +90,34 @@ public abstract class DataAccess {
     }
 
     public void setFilters(String a) {
-        filters(a);
+        keepFilters(a);
     }
 
     public void setFilters(String a, String b) {
-        filters(a, b);
+        keepFilters(a, b);
     }
 
     public void setFilters(String a, String b, String c) {
-        filters(a, b, c);
+        keepFilters(a, b, c);
     }
 
     public void setFilters(String a, String b, int c) {
-        filters(a, b, c);
+        keepFilters(a, b, c);
     }
 
     public void setFilters(String a, int b) {
-        filters(a, b);
+        keepFilters(a, b);
     }
 
     public void setFilters(String a, int b, int c) {
-        filters(a, b, c);
+        keepFilters(a, b, c);
     }
 
     public void setFilters(String a, long b, long c) {
-        filters(a, b, c);
+        keepFilters(a, b, c);
     }
 
-    private void filters(Object... values) {
+    private void keepFilters(Object... values) {
         filters.clear();
         Collections.addAll(filters, values);
     }

@@ -132,8 +132,6 @@ public final class HistoryReport {
                 case TRANSACTION:
                 case SERVER:
                 case CLIENT:
-                    row[i] = names.get(fields[i]);
-                    break;
                 case STATUS_CODE:
                     row[i] = names.get(fields[i]);
                     break;

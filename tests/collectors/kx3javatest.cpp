@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "jni/kx3sjni.h"
-#include "kx3loaderorder.h"
+#include "kx3loadtables.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ hoa::Sample SampleOnce(const std::string& table, const std::vector<hoa::Conditio
 
 void JavaCollectorTest::SetUp() {
     hoa::ResetForTest();
-    for (int status : RegisterAllTables()) ASSERT_EQ(status, 0);
+    ASSERT_EQ(LoadAllTables(), 0);
     hoa::StartWorkers(2);
 }
 

@@ -10,7 +10,7 @@
 
 #include "hoa.h"
 #include "kx3fixture.h"
-#include "kx3loaderorder.h"
+#include "kx3loadtables.h"
 #include "tables/kx3catalogue.h"
 #include "tables/kx3tables.h"
 
@@ -20,7 +20,7 @@ class Tables : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         hoa::ResetForTest();
-        statuses_ = RegisterAllTables();
+        loaded_ = LoadAllTables();
         hoa::StartWorkers(2);
     }
     static void TearDownTestSuite() { hoa::ResetForTest(); }
@@ -30,11 +30,11 @@ protected:
         ASSERT_EQ(fixture_.size(), 38u) << "fixture " << KX3_TABLES_FIXTURE;
     }
 
-    static std::vector<int> statuses_;
+    static int loaded_;
     std::vector<FixtureTable> fixture_;
 };
 
-std::vector<int> Tables::statuses_;
+int Tables::loaded_ = -1;
 
 struct RowObjectDeleter {
     void operator()(cthoa* row) const { delete row; }
@@ -46,11 +46,16 @@ RowObject MakeRowObject(const std::string& table) {
     return RowObject(manager ? manager->CreateCthoa(nullptr, nullptr) : nullptr);
 }
 
-TEST_F(Tables, EveryTableRegistersOnceInTheLoadersOrder) {
-    EXPECT_EQ(statuses_, std::vector<int>(38, 0));
+TEST_F(Tables, TablesListsAll38InTheLoadersOrder) {
+    EXPECT_EQ(loaded_, 0);
     std::vector<std::string> expected;
     for (const FixtureTable& table : fixture_) expected.push_back(table.name);
     EXPECT_EQ(hoa::TableNames(), expected);
+    for (const FixtureTable& table : fixture_) {
+        TableManager* manager = hoa::FindTable(table.name);
+        ASSERT_NE(manager, nullptr) << table.name;
+        EXPECT_STREQ(manager->GetApplicationName(), "KX3");
+    }
 }
 
 TEST_F(Tables, RegisteringAgainKeepsTheSameManager) {

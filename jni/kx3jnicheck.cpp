@@ -109,17 +109,15 @@ void kx3_CopyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
     if (width <= 0) return;
     // Every UTF-16 unit yields at least one byte, so `width` units always fill
     // the field; and no unit yields more than three.
-    constexpr int kStackBytes = 4096;
+    // Under one page, so the frame needs no stack probing; fields up to 1023
+    // characters wide always fit.
+    constexpr int kStackBytes = 3072;
     jsize units = env->GetStringLength(text);
     jsize take = units < width ? units : width;
     if (3 * static_cast<long>(take) < kStackBytes) {
         char bytes[kStackBytes];
+        // The range lies within the string, so this raises nothing to check.
         env->GetStringUTFRegion(text, 0, take, bytes);
-        if (env->ExceptionCheck()) {
-            env->ExceptionClear();
-            std::memset(dest, ' ', static_cast<size_t>(width));
-            return;
-        }
         KX3_CopyPad(dest, static_cast<unsigned>(width), bytes, modifiedUtf8Length(bytes, take));
         return;
     }

@@ -129,18 +129,20 @@ start() {
   fi
 
   if [ -z "$(running_pid "$run_dir/feeder.pid")" ]; then
+    rm -f "$run_dir/feeder.ready"
     "$java" -cp "$jar" com.vorn.halden.kx3.devserver.Feeder --db "$db" \
       --instances "$run_dir/instagg.dat" --aggregates "$run_dir/aggragg.dat" \
-      --interval "${KX3_DEMO_FEED_SECONDS:-10}" >>"$run_dir/feeder.log" 2>&1 </dev/null &
+      --interval "${KX3_DEMO_FEED_SECONDS:-10}" --ready-file "$run_dir/feeder.ready" \
+      >>"$run_dir/feeder.log" 2>&1 </dev/null &
     echo $! >"$run_dir/feeder.pid"
-    # The first run fills the last two hours; wait until there is something to read.
+    # The first run fills the last two hours; wait until that history is complete.
     local waited=0
-    until [ -s "$run_dir/instagg.dat" ] && [ -s "$run_dir/aggragg.dat" ]; do
+    until [ -e "$run_dir/feeder.ready" ]; do
       if [ -z "$(running_pid "$run_dir/feeder.pid")" ]; then
         tail -n 5 "$run_dir/feeder.log" >&2
         die "the feeder stopped (see $run_dir/feeder.log)"
       fi
-      [ $waited -lt 300 ] || die "the feeder wrote no history within 30 s"
+      [ $waited -lt 1200 ] || die "the feeder did not fill the history within 120 s"
       sleep 0.1
       waited=$((waited + 1))
     done

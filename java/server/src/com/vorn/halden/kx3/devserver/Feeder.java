@@ -30,7 +30,7 @@ import java.util.Random;
  */
 public final class Feeder {
     private static final String USAGE = "usage: kx3feeder --db FILE --instances FILE --aggregates FILE"
-            + " [--interval SECONDS] [--backfill-minutes N] [--seed N] [--once]";
+            + " [--interval SECONDS] [--backfill-minutes N] [--seed N] [--ready-file FILE] [--once]";
 
     private static final class Transaction {
         String application;
@@ -310,6 +310,7 @@ public final class Feeder {
         int interval = 10;
         int backfillMinutes = 120;
         long seed = System.nanoTime();
+        Path ready = null;
         boolean once = false;
         try {
             for (int i = 0; i < args.length; i++) {
@@ -341,6 +342,9 @@ public final class Feeder {
                     case "--seed":
                         seed = Long.parseLong(value);
                         break;
+                    case "--ready-file":
+                        ready = Paths.get(value);
+                        break;
                     default:
                         throw new IllegalArgumentException("unknown option " + option);
                 }
@@ -369,6 +373,10 @@ public final class Feeder {
             Feeder feeder = new Feeder(db, instances, aggregates, seed);
             long now = System.currentTimeMillis();
             feeder.backfill(now, backfillMinutes);
+            if (ready != null) {
+                // Tells whoever started us that the history is complete up to now.
+                Files.write(ready, new byte[0]);
+            }
             // Each interval is fed once it is over, so no record lies in the future.
             long span = interval * 1000L;
             long start = now / span * span - (once ? span : 0);

@@ -1,0 +1,206 @@
+package com.vorn.halden.kx3;
+
+import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertNotNull;
+import static org.junit.Assert.assertNull;
+import static org.junit.Assert.assertSame;
+import static org.junit.Assert.assertTrue;
+
+import com.sun.net.httpserver.HttpExchange;
+import com.sun.net.httpserver.HttpServer;
+import com.sun.net.httpserver.HttpsConfigurator;
+import com.sun.net.httpserver.HttpsServer;
+import java.io.IOException;
+import java.io.InputStream;
+import java.net.InetSocketAddress;
+import java.net.ServerSocket;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.security.KeyStore;
+import java.util.Base64;
+import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import javax.net.ssl.KeyManagerFactory;
+import javax.net.ssl.SSLContext;
+import org.junit.After;
+import org.junit.Before;
+import org.junit.Rule;
+import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
+
+/** The link check against a local HTTP(S) server, and the worker's records of state changes. */
+public class LogWorkerTest {
+    private static final String LOGIN = "tester";
+    private static final String PASSWORD = "pa:ss word";
+
+    @Rule
+    public TemporaryFolder folder = new TemporaryFolder();
+
+    private HttpServer server;
+    private final AtomicInteger status = new AtomicInteger(200);
+
+    private void answer(HttpExchange exchange) throws IOException {
+        String expected = "Basic " + Base64.getEncoder()
+                .encodeToString((LOGIN + ":" + PASSWORD).getBytes(StandardCharsets.UTF_8));
+        String given = exchange.getRequestHeaders().getFirst("Authorization");
+        int code = expected.equals(given) ? status.get() : 401;
+        byte[] body = "ok".getBytes(StandardCharsets.UTF_8);
+        exchange.sendResponseHeaders(code, body.length);
+        exchange.getResponseBody().write(body);
+        exchange.close();
+    }
+
+    @Before
+    public void startServer() throws IOException {
+        server = HttpServer.create(new InetSocketAddress("127.0.0.1", 0), 0);
+        server.createContext("/ostr/services/DAV", this::answer);
+        server.start();
+        RequestStatistics.reset();
+    }
+
+    @After
+    public void stop() throws InterruptedException {
+        kx3LogWorker.shutdown();
+        server.stop(0);
+    }
+
+    private String url() {
+        return "http://127.0.0.1:" + server.getAddress().getPort() + "/ostr/services/DAV";
+    }
+
+    private static int closedPort() throws IOException {
+        try (ServerSocket socket = new ServerSocket(0)) {
+            return socket.getLocalPort();
+        }
+    }
+
+    private static LinkChecker checker(String url, String password) {
+        return new LinkChecker(url, LOGIN, password, "", "", 5000);
+    }
+
+    @Test
+    public void checkTellsTheLinkStateByMessageIdentifier() throws IOException {
+        Object[][] cases = {
+            // URL, password, server status, identifier, text begins with
+            {url(), PASSWORD, 200, LinkChecker.LINK_UP, "Link to the management server " + url() + " is up (HTTP status 200)."},
+            {url(), "wrong", 200, LinkChecker.LOGIN_REFUSED, "The management server " + url() + " refused the login of user \"tester\" (HTTP status 401)."},
+            {url(), PASSWORD, 403, LinkChecker.LOGIN_REFUSED, "The management server " + url() + " refused the login"},
+            {url(), PASSWORD, 500, LinkChecker.LINK_DOWN, "Link to the management server " + url() + " is down: HTTP status 500"},
+            {"http://127.0.0.1:" + closedPort() + "/", PASSWORD, 200, LinkChecker.LINK_DOWN, "Link to the management server http://127.0.0.1:"},
+            {"not a url", PASSWORD, 200, LinkChecker.CANNOT_CHECK, "The link to the management server not a url cannot be checked: invalid URL"},
+            {"", PASSWORD, 200, LinkChecker.CANNOT_CHECK, "The link to the management server  cannot be checked"},
+            {"file:///etc/hostname", PASSWORD, 200, LinkChecker.CANNOT_CHECK, "The link to the management server file:///etc/hostname cannot be checked: not an HTTP or HTTPS URL"},
+        };
+        for (Object[] c : cases) {
+            status.set((Integer) c[2]);
+            LinkChecker.Result result = checker((String) c[0], (String) c[1]).check();
+            assertEquals(c[0] + " " + c[2], c[3], result.messageId);
+            assertTrue(result.text, result.text.startsWith((String) c[4]));
+        }
+    }
+
+    @Test
+    public void checksCountInTheRequestStatistics() {
+        status.set(200);
+        checker(url(), PASSWORD).check();
+        status.set(500);
+        checker(url(), PASSWORD).check();
+        checker("not a url", PASSWORD).check();  // no request made
+        assertEquals(2, kx3LogWorker.getRequestCt());
+        assertEquals(1, kx3LogWorker.getErrorCt());
+        assertTrue(kx3LogWorker.getAvgResponseTime() > 0);
+        assertTrue(kx3LogWorker.getRequestVolume() > 0);
+    }
+
+    @Test
+    public void httpsUsesTheKeyStore() throws Exception {
+        Path keyStore = folder.getRoot().toPath().resolve("agent.jks");
+        String keytool = System.getProperty("kx3.keytool", "keytool");
+        Process p = new ProcessBuilder(keytool, "-genkeypair", "-alias", "kx3", "-keyalg", "RSA", "-keysize", "2048",
+                "-validity", "2", "-dname", "CN=127.0.0.1", "-ext", "SAN=ip:127.0.0.1", "-keystore",
+                keyStore.toString(), "-storepass", "store-secret", "-keypass", "store-secret")
+                .redirectErrorStream(true).start();
+        try (InputStream out = p.getInputStream()) {
+            out.readAllBytes();
+        }
+        assertEquals(0, p.waitFor());
+
+        KeyStore store = KeyStore.getInstance(KeyStore.getDefaultType());
+        try (InputStream in = Files.newInputStream(keyStore)) {
+            store.load(in, "store-secret".toCharArray());
+        }
+        KeyManagerFactory keys = KeyManagerFactory.getInstance(KeyManagerFactory.getDefaultAlgorithm());
+        keys.init(store, "store-secret".toCharArray());
+        SSLContext context = SSLContext.getInstance("TLS");
+        context.init(keys.getKeyManagers(), null, null);
+        HttpsServer https = HttpsServer.create(new InetSocketAddress("127.0.0.1", 0), 0);
+        https.setHttpsConfigurator(new HttpsConfigurator(context));
+        https.createContext("/ostr/services/DAV", this::answer);
+        https.start();
+        try {
+            String url = "https://127.0.0.1:" + https.getAddress().getPort() + "/ostr/services/DAV";
+            LinkChecker.Result trusted =
+                    new LinkChecker(url, LOGIN, PASSWORD, keyStore.toString(), "store-secret", 5000).check();
+            assertEquals(trusted.text, LinkChecker.LINK_UP, trusted.messageId);
+            LinkChecker.Result wrongSecret =
+                    new LinkChecker(url, LOGIN, PASSWORD, keyStore.toString(), "wrong", 5000).check();
+            assertEquals(wrongSecret.text, LinkChecker.CANNOT_CHECK, wrongSecret.messageId);
+            assertTrue(wrongSecret.text, wrongSecret.text.contains("key store " + keyStore));
+            LinkChecker.Result untrusted = new LinkChecker(url, LOGIN, PASSWORD, "", "", 5000).check();
+            assertEquals(untrusted.text, LinkChecker.LINK_DOWN, untrusted.messageId);
+        } finally {
+            https.stop(0);
+        }
+    }
+
+    private static List<String> awaitLines(Path file, int count) throws Exception {
+        long end = System.nanoTime() + 20_000_000_000L;
+        List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
+        while (lines.size() < count && System.nanoTime() < end) {
+            Thread.sleep(20);
+            lines = Files.readAllLines(file, StandardCharsets.UTF_8);
+        }
+        return lines;
+    }
+
+    @Test
+    public void workerRecordsEveryChangeOfTheLinkStateOnce() throws Exception {
+        System.setProperty(kx3LogWorker.INTERVAL_PROPERTY, "0.02");
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        Object worker = kx3LogWorker.getInstance(file.toString(), url(), LOGIN, PASSWORD, "", "", 0, 0);
+        assertNotNull(worker);
+        assertSame(worker, kx3LogWorker.getInstance("elsewhere", "", "", "", "", "", 0, 0));
+
+        assertEquals(1, awaitLines(file, 1).size());
+        int checks = kx3LogWorker.getRequestCt();
+        while (kx3LogWorker.getRequestCt() < checks + 5) {
+            Thread.sleep(10);
+        }
+        status.set(500);
+        assertEquals(2, awaitLines(file, 2).size());
+        status.set(200);
+        List<String> lines = awaitLines(file, 3);
+        checks = kx3LogWorker.getRequestCt();
+        while (kx3LogWorker.getRequestCt() < checks + 5) {
+            Thread.sleep(10);
+        }
+        lines = Files.readAllLines(file, StandardCharsets.UTF_8);
+        assertEquals(lines.toString(), 3, lines.size());
+        String[] identifiers = {"KX31036I", "KX31037W", "KX31036I"};
+        for (int i = 0; i < 3; i++) {
+            String[] fields = lines.get(i).split("\\^", 4);
+            assertEquals(16, fields[0].length());
+            assertEquals(identifiers[i], fields[1]);
+            assertEquals("kx3LogWorker", fields[2]);
+        }
+    }
+
+    @Test
+    public void workerThatCannotWriteItsFileIsNotStarted() {
+        assertNull(kx3LogWorker.getInstance(null, url(), LOGIN, PASSWORD, "", "", 0, 0));
+        assertNull(kx3LogWorker.getInstance("", url(), LOGIN, PASSWORD, "", "", 0, 0));
+        String missing = folder.getRoot().toPath().resolve("missing/kx3msg.log").toString();
+        assertNull(kx3LogWorker.getInstance(missing, url(), LOGIN, PASSWORD, "", "", 0, 0));
+    }
+}

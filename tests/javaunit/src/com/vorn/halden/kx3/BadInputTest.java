@@ -19,7 +19,9 @@ import java.util.Arrays;
 import java.util.List;
 import org.junit.After;
 import org.junit.Before;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * The classes survive what the world gets wrong: makeRequest returns
@@ -27,6 +29,9 @@ import org.junit.Test;
  * no exception leaves a class.
  */
 public class BadInputTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     private Path dir;
     private Path good;
     private Path empty;
@@ -34,7 +39,7 @@ public class BadInputTest {
     @Before
     public void world() throws Exception {
         Fixtures.fixClock(NOW);
-        dir = Files.createTempDirectory("kx3bad");
+        dir = temp.getRoot().toPath();
         good = Fixtures.lines(dir.resolve("good.dat"),
                 instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 100, 50, 30, 20, 0));
         empty = Fixtures.lines(dir.resolve("empty.dat"));

@@ -3,12 +3,13 @@ package com.vorn.halden.kx3;
 import static com.vorn.halden.kx3.Fixtures.NOW;
 import static org.junit.Assert.assertEquals;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import org.junit.After;
 import org.junit.Before;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * The two classes that read the product database over JDBC: the history
@@ -17,12 +18,15 @@ import org.junit.Test;
  * 2026-03-01 12:00 UTC.
  */
 public class DatabaseTablesTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     private Path db;
 
     @Before
     public void world() throws Exception {
         Fixtures.fixClock(NOW);
-        Path dir = Files.createTempDirectory("kx3db");
+        Path dir = temp.getRoot().toPath();
         long h = 3_600_000L;
         db = Fixtures.database(dir.resolve("product.db"),
                 "INSERT INTO category_types VALUES (1, 'Web Applications')",

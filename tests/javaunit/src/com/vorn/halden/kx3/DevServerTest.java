@@ -10,7 +10,6 @@ import java.io.InputStream;
 import java.net.HttpURLConnection;
 import java.net.URL;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.Base64;
@@ -18,7 +17,9 @@ import java.util.List;
 import java.util.concurrent.TimeUnit;
 import org.junit.After;
 import org.junit.Before;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * The development management server and the classes that ask it, over a
@@ -29,6 +30,9 @@ import org.junit.Test;
  * agent B (offline) has none in the window, only one 30 hours old.
  */
 public class DevServerTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     private Path dir;
     private DevServer server;
     private long now;
@@ -42,7 +46,7 @@ public class DevServerTest {
 
     @Before
     public void world() throws Exception {
-        dir = Files.createTempDirectory("kx3server");
+        dir = temp.getRoot().toPath();
         now = System.currentTimeMillis();
         Path db = Fixtures.database(dir.resolve("product.db"),
                 "INSERT INTO category_types VALUES (7, 'Web Applications')",

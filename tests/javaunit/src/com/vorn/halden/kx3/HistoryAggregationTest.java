@@ -6,14 +6,15 @@ import static com.vorn.halden.kx3.Fixtures.instance;
 import static com.vorn.halden.kx3.Fixtures.minutesBefore;
 import static org.junit.Assert.assertEquals;
 
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.Arrays;
 import java.util.List;
 import java.util.function.Function;
 import org.junit.After;
 import org.junit.Before;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * The WRM and CAT figures over a small history whose results are worked out
@@ -34,6 +35,9 @@ import org.junit.Test;
  * a future record at 12:01 (rt 9000), an aggregate at 08:40 (100 hits).
  */
 public class HistoryAggregationTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     private Path dir;
     private Path instances;
     private Path aggregates;
@@ -41,7 +45,7 @@ public class HistoryAggregationTest {
     @Before
     public void world() throws Exception {
         Fixtures.fixClock(NOW);
-        dir = Files.createTempDirectory("kx3history");
+        dir = temp.getRoot().toPath();
         instances = Fixtures.lines(dir.resolve("instagg.dat"),
                 "# time monitor application transaction server client status rt server network client alert",
                 instance(minutesBefore(NOW, 10), "WRM", "Shop", "GET /", "web1", "10.0.0.1", 200, 100, 60, 30, 10, 0),

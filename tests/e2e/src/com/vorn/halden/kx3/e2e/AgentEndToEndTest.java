@@ -10,7 +10,6 @@ import static org.junit.Assert.assertTrue;
 import com.vorn.halden.kx3.Fixtures;
 import com.vorn.halden.kx3.devserver.DevServer;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayList;
 import java.util.Arrays;
@@ -20,7 +19,9 @@ import java.util.Map;
 import java.util.concurrent.TimeUnit;
 import org.junit.After;
 import org.junit.Before;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * The real agent over a small world. History (relative to now, window of
@@ -39,6 +40,9 @@ import org.junit.Test;
  * server over HTTP or HTTPS.
  */
 public class AgentEndToEndTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     private static final String LOGIN = "e2e";
     private static final String PASSWORD = "e2e-pass word";
     private static final String KEY_STORE_PASSWORD = "e2e-store";
@@ -48,7 +52,7 @@ public class AgentEndToEndTest {
 
     @Before
     public void world() throws Exception {
-        dir = Files.createTempDirectory("kx3e2e");
+        dir = temp.getRoot().toPath();
         long now = System.currentTimeMillis();
         Fixtures.lines(dir.resolve("instagg.dat"),
                 instance(minutesBefore(now, 5), "WRM", "Shop", "GET /", "web1", "10.0.0.1", 200, 100, 60, 30, 10, 0),

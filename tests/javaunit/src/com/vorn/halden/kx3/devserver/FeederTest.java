@@ -5,7 +5,6 @@ import static org.junit.Assert.assertTrue;
 
 import com.vorn.halden.kx3.Fixtures;
 import com.vorn.halden.kx3.HistoryFile;
-import java.nio.file.Files;
 import java.nio.file.Path;
 import java.sql.Connection;
 import java.sql.DriverManager;
@@ -13,13 +12,18 @@ import java.sql.ResultSet;
 import java.sql.Statement;
 import java.util.HashSet;
 import java.util.Set;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /** The demo feeder writes history that the classes read and the database holds. */
 public class FeederTest {
+    @Rule
+    public final TemporaryFolder temp = new TemporaryFolder();
+
     @Test
     public void oneIntervalOfHistoryForEveryMonitorAndRelation() throws Exception {
-        Path dir = Files.createTempDirectory("kx3feeder");
+        Path dir = temp.getRoot().toPath();
         Path db = Fixtures.database(dir.resolve("product.db"),
                 "INSERT INTO category_types VALUES (1, 'Web')",
                 "INSERT INTO policy_groups VALUES ('G', 'Shop', 1)",

@@ -26,11 +26,13 @@ import java.util.Random;
  * instance history for every relation map to the product database.
  * Response times drift slowly and spike now and then, so figures change
  * from one sample to the next. On its first run it fills the last hours
- * so the tables are not empty at the start.
+ * so the tables are not empty at the start; once an hour it drops history
+ * older than --keep-hours (48 by default).
  */
 public final class Feeder {
     private static final String USAGE = "usage: kx3feeder --db FILE --instances FILE --aggregates FILE"
-            + " [--interval SECONDS] [--backfill-minutes N] [--seed N] [--ready-file FILE] [--once]";
+            + " [--interval SECONDS] [--backfill-minutes N] [--keep-hours N] [--seed N]"
+            + " [--ready-file FILE] [--once]";
 
     private static final class Transaction {
         String application;
@@ -299,6 +301,43 @@ public final class Feeder {
         }
     }
 
+    /**
+     * Drops history older than the cutoff from both files and the database,
+     * so a demo left running does not slow every sample down. A file is
+     * rewritten beside itself and renamed over the old one, so readers see
+     * either the old or the new file, never a part.
+     */
+    void prune(long cutoff) throws IOException, SQLException {
+        for (Path file : new Path[] {instanceFile, aggregateFile}) {
+            if (!Files.exists(file)) {
+                continue;
+            }
+            StringBuilder kept = new StringBuilder();
+            for (String line : Files.readAllLines(file, StandardCharsets.UTF_8)) {
+                int tab = line.indexOf('\t');
+                try {
+                    if (tab > 0 && Long.parseLong(line.substring(0, tab)) < cutoff) {
+                        continue;
+                    }
+                } catch (NumberFormatException e) {
+                    // not a record: kept as it is
+                }
+                kept.append(line).append('\n');
+            }
+            Path tmp = file.resolveSibling(file.getFileName() + ".prune");
+            Files.write(tmp, kept.toString().getBytes(StandardCharsets.UTF_8));
+            Files.move(tmp, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
+                    java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+        }
+        try (PreparedStatement a = db.prepareStatement("DELETE FROM aggregate_history WHERE start_time < ?");
+                PreparedStatement i = db.prepareStatement("DELETE FROM instance_history WHERE time < ?")) {
+            a.setLong(1, cutoff);
+            a.executeUpdate();
+            i.setLong(1, cutoff);
+            i.executeUpdate();
+        }
+    }
+
     private static long size(Path file) throws IOException {
         return Files.exists(file) ? Files.size(file) : 0;
     }
@@ -309,6 +348,7 @@ public final class Feeder {
         Path aggregates = null;
         int interval = 10;
         int backfillMinutes = 120;
+        int keepHours = 48;
         long seed = System.nanoTime();
         Path ready = null;
         boolean once = false;
@@ -339,6 +379,9 @@ public final class Feeder {
                     case "--backfill-minutes":
                         backfillMinutes = Integer.parseInt(value);
                         break;
+                    case "--keep-hours":
+                        keepHours = Integer.parseInt(value);
+                        break;
                     case "--seed":
                         seed = Long.parseLong(value);
                         break;
@@ -354,6 +397,9 @@ public final class Feeder {
             }
             if (interval < 1) {
                 throw new IllegalArgumentException("--interval must be at least 1 second");
+            }
+            if (keepHours < 1) {
+                throw new IllegalArgumentException("--keep-hours must be at least 1");
             }
             if (!Files.isRegularFile(database)) {
                 throw new IllegalArgumentException("product database " + database + " does not exist");
@@ -385,6 +431,9 @@ public final class Feeder {
                     Thread.sleep(Math.max(0, start + span - System.currentTimeMillis()));
                 }
                 feeder.tick(start, interval, 1);
+                if (Math.floorMod(start, 3_600_000L) < span) {
+                    feeder.prune(start - keepHours * 3_600_000L);
+                }
                 start += span;
                 if (once) {
                     break;

@@ -16,7 +16,7 @@ import org.junit.Rule;
 import org.junit.Test;
 import org.junit.rules.TemporaryFolder;
 
-/** The demo feeder writes history that the classes read and the database holds. */
+/** The demo feeder writes history that the classes read and the database holds, and prunes it. */
 public class FeederTest {
     @Rule
     public final TemporaryFolder temp = new TemporaryFolder();
@@ -66,5 +66,19 @@ public class FeederTest {
         assertEquals(0, read.malformed);
         assertEquals(2, read.records);
         assertEquals(Set.of("WRM Shop", "CAT Teller"), monitors);
+
+        // Pruning at the second interval's start leaves only that interval.
+        try (Connection c = DriverManager.getConnection("jdbc:sqlite:" + db)) {
+            new Feeder(c, instances, aggregates, 2).prune(Fixtures.NOW + 10_000);
+            try (Statement s = c.createStatement();
+                    ResultSet rs = s.executeQuery("SELECT (SELECT COUNT(*) FROM aggregate_history),"
+                            + " (SELECT COUNT(*) FROM instance_history WHERE id = root_id)")) {
+                rs.next();
+                assertEquals(1, rs.getInt(1));
+                assertEquals(1, rs.getInt(2));
+            }
+        }
+        HistoryFile.instances(instances.toString()).read(r -> assertTrue(r.time >= Fixtures.NOW + 10_000));
+        assertEquals(1, HistoryFile.aggregates(aggregates.toString()).read(r -> { }).records);
     }
 }

@@ -13,8 +13,27 @@ namespace kx3frame {
 namespace {
 
 constexpr unsigned kOriginNodeWidth = 32;
+constexpr size_t kStampWidth = 16;
 
-void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row) {
+// The 16-character time of a row. Formatting the local time is the dearest
+// step of a row, so it is done once per second of the sample, not per row.
+class RowClock {
+public:
+    void Stamp(char* field) {
+        const time_t now = std::time(nullptr);
+        if (now != second_) {
+            TimeSince70ToTremac(static_cast<long>(now), text_);
+            second_ = now;
+        }
+        std::memcpy(field, text_, kStampWidth);
+    }
+
+private:
+    time_t second_ = static_cast<time_t>(-1);
+    char text_[kStampWidth] = {};
+};
+
+void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row, RowClock& clock) {
     char* field = record + cell.offset;
     switch (cell.kind) {
         case kx3_cell::Text:
@@ -26,7 +45,7 @@ void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row) {
             break;
         }
         case kx3_cell::Now:
-            TimeSince70ToTremac(static_cast<long>(std::time(nullptr)), field);
+            clock.Stamp(field);
             break;
     }
 }
@@ -79,12 +98,13 @@ void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_
         return;
     }
 
+    RowClock clock;
     for (int i = 0; i < rows; ++i) {
         if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Database call returns rows.\n");
         const char* originNode = HOA_GetOriginnode();
         KX3_CopyPad(record, kOriginNodeWidth, originNode != nullptr ? originNode : "");
-        TimeSince70ToTremac(static_cast<long>(std::time(nullptr)), record + request.sdateOffset);
-        for (int c = 0; c < request.numCells; ++c) FillCell(*bridge, request.cells[c], record, i);
+        clock.Stamp(record + request.sdateOffset);
+        for (int c = 0; c < request.numCells; ++c) FillCell(*bridge, request.cells[c], record, i, clock);
         addRow(row, record);  // a refused row does not end the sample
     }
 

@@ -194,15 +194,15 @@ void BM_BareJniLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-BENCHMARK(BM_CollectorSample)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareJniLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_CollectorSample)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareJniLoop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Keeps each benchmark's real and CPU time per iteration for the ratios.
+// Keeps each benchmark's median real and CPU time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.error_occurred) continue;
+            if (run.error_occurred || run.aggregate_name != "median") continue;
             real_[run.run_name.function_name] = run.GetAdjustedRealTime() / 1e3;
             cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime() / 1e3;
         }
@@ -220,8 +220,11 @@ private:
     std::map<std::string, double> cpu_;
 };
 
+// Allocations of the second of two samples of rows rows: the first lets the
+// virtual machine settle (class loading, compilation) for that size.
 long AllocationsOfOneSample(int rows) {
     Generate(rows);
+    g_request->Sample();
     t_allocations = 0;
     t_counting = true;
     int inserted = g_request->Sample();
@@ -240,7 +243,13 @@ int main(int argc, char** argv) {
     WrmappRequest request;
     g_request = &request;
 
+    // Both loops once over, so that neither meets the Java code uncompiled.
     Generate(kRows);
+    JNIEnv* env = AttachedEnvironment();
+    for (int i = 0; i < 20; ++i) {
+        g_request->Sample();
+        if (env) BareJniSample(env);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double sample = reporter.Real("BM_CollectorSample");
@@ -255,8 +264,6 @@ int main(int argc, char** argv) {
 
     // Heap allocations on the sampling thread, once its row buffer has grown:
     // equal counts for 1,000 and 10,000 rows mean none per row.
-    Generate(kRows);
-    g_request->Sample();
     const long thousand = AllocationsOfOneSample(1000);
     const long tenThousand = AllocationsOfOneSample(10000);
     std::printf("heap allocations of one sample on its thread: %ld for 1,000 rows, %ld for 10,000 rows\n", thousand,

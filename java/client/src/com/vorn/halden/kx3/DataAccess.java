@@ -6,8 +6,6 @@ import java.util.Collections;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.ConcurrentHashMap;
-import java.util.logging.Level;
-import java.util.logging.Logger;
 
 /**
  * What every data-access class shares: its construction with the management
@@ -16,12 +14,15 @@ import java.util.logging.Logger;
  *
  * <p>Failures never leave a method as an exception: set-up calls and
  * {@link #makeRequest()} return non-zero, {@link #getNumberRows()} -1, and
- * the reason is kept in {@link #lastError()} and logged once per class
- * while it repeats (logger "com.vorn.halden.kx3"), so a failing sample every
- * minute does not flood the log.
+ * the reason is kept in {@link #lastError()} and written to the agent's
+ * message file (record KX31040W, through the log worker) once per class
+ * while it repeats, so a failing sample every minute does not flood the file.
  */
 public abstract class DataAccess {
-    private static final Logger LOG = Logger.getLogger("com.vorn.halden.kx3");
+    /** Message identifier of a failed request in the message file. */
+    static final String FAILURE_MESSAGE_ID = "KX31040W";
+    /** Message identifier of a result written by printData. */
+    static final String DUMP_MESSAGE_ID = "KX31041I";
     private static final Map<String, String> LAST_LOGGED = new ConcurrentHashMap<>();
     private static volatile Clock clock = Clock.systemUTC();
 
@@ -184,21 +185,27 @@ public abstract class DataAccess {
         return 0;
     }
 
-    /** Writes the result to standard output, tab-separated, for diagnosis by hand. */
+    /**
+     * Writes the result to the agent's message file (records KX31041I, one per
+     * row after one of column names), for diagnosis by hand; the agent's
+     * standard output belongs to its console. 1 when there is no result or no
+     * log worker to write through.
+     */
     public int printData() {
+        String source = getClass().getSimpleName();
         if (result == null) {
-            System.out.println(getClass().getSimpleName() + ": no result");
+            kx3LogWorker.report(DUMP_MESSAGE_ID, source, "no result");
             return 1;
         }
-        System.out.println(String.join("\t", result.layout().names()));
+        boolean written = kx3LogWorker.report(DUMP_MESSAGE_ID, source, String.join("\t", result.layout().names()));
         for (Object[] row : result.rows()) {
             StringBuilder line = new StringBuilder();
             for (int i = 0; i < row.length; i++) {
                 line.append(i == 0 ? "" : "\t").append(row[i]);
             }
-            System.out.println(line);
+            written &= kx3LogWorker.report(DUMP_MESSAGE_ID, source, line.toString());
         }
-        return 0;
+        return written ? 0 : 1;
     }
 
     /** For tests: the clock that fixes "now" for the time windows. */
@@ -220,7 +227,9 @@ public abstract class DataAccess {
         lastError = getClass().getSimpleName() + ": " + message;
         String previous = LAST_LOGGED.put(getClass().getName(), lastError);
         if (!lastError.equals(previous)) {
-            LOG.log(Level.WARNING, lastError);
+            // The message file, not the JVM's standard error: the agent's
+            // standard output and error belong to its console.
+            kx3LogWorker.report(FAILURE_MESSAGE_ID, getClass().getSimpleName(), lastError);
         }
     }
 

@@ -61,6 +61,28 @@ public final class kx3LogWorker {
         return worker;
     }
 
+    /**
+     * Appends a record of another part of the Java side to the message file
+     * (the agent's only diagnostic channel besides its trace: nothing may go
+     * to its standard output or error). False when no worker runs or the
+     * record could not be written.
+     */
+    public static boolean report(String identifier, String source, String text) {
+        kx3LogWorker worker;
+        synchronized (kx3LogWorker.class) {
+            worker = instance;
+        }
+        if (worker == null) {
+            return false;
+        }
+        try {
+            worker.log.append(identifier, source, text, System.currentTimeMillis());
+            return true;
+        } catch (IOException e) {
+            return false;
+        }
+    }
+
     public static int getErrorCt() {
         return RequestStatistics.errorCount();
     }

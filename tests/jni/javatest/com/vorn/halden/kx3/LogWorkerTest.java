@@ -1,6 +1,7 @@
 package com.vorn.halden.kx3;
 
 import static org.junit.Assert.assertEquals;
+import static org.junit.Assert.assertFalse;
 import static org.junit.Assert.assertNotNull;
 import static org.junit.Assert.assertNull;
 import static org.junit.Assert.assertSame;
@@ -194,6 +195,25 @@ public class LogWorkerTest {
             assertEquals(identifiers[i], fields[1]);
             assertEquals("kx3LogWorker", fields[2]);
         }
+    }
+
+    @Test
+    public void reportsOfOtherClassesAreWholeRecordsOnlyWhileAWorkerRuns() throws Exception {
+        assertFalse(kx3LogWorker.report("KX31040W", "WRMApp", "no worker yet"));
+        System.setProperty(kx3LogWorker.INTERVAL_PROPERTY, "3600");
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        assertNotNull(kx3LogWorker.getInstance(file.toString(), url(), LOGIN, PASSWORD, "", "", 0, 0));
+        awaitLines(file, 1);
+
+        assertTrue(kx3LogWorker.report("KX31040W", "WRMApp", "history file missing\nsecond line"));
+        List<String> lines = awaitLines(file, 2);
+        assertEquals(lines.toString(), 2, lines.size());
+        String[] fields = lines.get(1).split("\\^", 4);
+        assertEquals(16, fields[0].length());
+        assertEquals("KX31040W", fields[1]);
+        assertEquals("WRMApp", fields[2]);
+        assertTrue(fields[3], fields[3].startsWith("history file missing"));
+        assertFalse(fields[3], fields[3].contains("\n"));
     }
 
     @Test

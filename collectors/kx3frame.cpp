@@ -33,7 +33,8 @@ private:
     char text_[kStampWidth] = {};
 };
 
-void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row, RowClock& clock) {
+void FillCell(SimpleJNI& bridge, const kx3_cell& cell, const cthoa& rowObject, const kx3_java_request& request,
+              char* record, int row, RowClock& clock) {
     char* field = record + cell.offset;
     switch (cell.kind) {
         case kx3_cell::Text:
@@ -47,6 +48,17 @@ void FillCell(SimpleJNI& bridge, const kx3_cell& cell, char* record, int row, Ro
         case kx3_cell::Now:
             clock.Stamp(field);
             break;
+        case kx3_cell::Key: {
+            const char* key = request.key != nullptr ? request.key(rowObject, cell.column) : nullptr;
+            KX3_CopyPad(field, cell.width, key != nullptr ? key : "");
+            break;
+        }
+        case kx3_cell::IntegerNoneAsZero: {
+            int32_t value = bridge.getElementInt(row, cell.column);
+            if (value == -1) value = 0;
+            std::memcpy(field, &value, sizeof value);
+            break;
+        }
     }
 }
 
@@ -98,18 +110,25 @@ void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_
         return;
     }
 
+    // A property collector builds its fixed set of rows from result row 0.
+    const bool properties = request.propertyRows > 0;
+    const int rowsToBuild = properties ? request.propertyRows : rows;
     RowClock clock;
-    for (int i = 0; i < rows; ++i) {
-        if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Database call returns rows.\n");
+    for (int i = 0; i < rowsToBuild; ++i) {
+        const int resultRow = properties ? 0 : i;
+        if (request.traceRows && (level & RAS1_LEVEL_DETAIL))
+            RAS1_Printf(epb, __LINE__, "Database call returns rows.\n");
         const char* originNode = HOA_GetOriginnode();
         KX3_CopyPad(record, kOriginNodeWidth, originNode != nullptr ? originNode : "");
         clock.Stamp(record + request.sdateOffset);
-        for (int c = 0; c < request.numCells; ++c) FillCell(*bridge, request.cells[c], record, i, clock);
+        for (int c = 0; c < request.numCells; ++c)
+            FillCell(*bridge, request.cells[c], row, request, record, resultRow, clock);
+        if (request.finishRow != nullptr) request.finishRow(row, *bridge, record, i);
         addRow(row, record);  // a refused row does not end the sample
     }
 
     bridge->cleardataList();
-    SimpleJNI::global_agent_stats.AddRequest(start);
+    if (request.counted) SimpleJNI::global_agent_stats.AddRequest(start);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 

@@ -19,11 +19,13 @@ struct kx3_cell {
         Text,     // getElementString of the result column, at the field's full width
         Integer,  // getElementInt of the result column, unchanged
         Now,      // the time the row is built, like SDATE_TIME (no result column)
+        Key,      // the row object's filter key number `column`, blank-padded (keyed collectors)
+        IntegerNoneAsZero,  // getElementInt of the result column, with -1 ("no data") stored as 0
     };
     Kind kind;
     uint16_t offset;  // of the field in the row record
     uint16_t width;   // of the field
-    uint16_t column;  // result column (Text and Integer)
+    uint16_t column;  // result column, or the key's number (Key)
 };
 
 // One collector's Java request.
@@ -41,6 +43,20 @@ struct kx3_java_request {
     uint16_t sdateOffset;  // SDATE_TIME; ORIGINNODE is always at 0, 32 wide
     const kx3_cell* cells;
     int numCells;
+    // What only some collectors have; the defaults are the WRM and CAT family's.
+    // Keyed collectors: the row object's key number index, null when not held.
+    const char* (*key)(const cthoa& row, int index) = nullptr;
+    // Property collectors: this many rows, one per property order and all from
+    // result row 0, whatever the row count. 0: one row per result row.
+    int propertyRows = 0;
+    // Per row, after its cells are read: what a row derives from its own
+    // fields or asks the bridge for. index is the result row or, for a
+    // property collector, the property order. Null: nothing.
+    void (*finishRow)(cthoa& row, SimpleJNI& bridge, char* record, int index) = nullptr;
+    // Whether each row is traced as "Database call returns rows." at detail level.
+    bool traceRows = true;
+    // Whether a request that delivered rows counts in the agent's statistics.
+    bool counted = true;
 };
 
 namespace kx3frame {

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "util/kx3util.h"
 
@@ -58,6 +59,29 @@ bool Present(const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb, const char*
              unsigned missingLevel) {
     for (int k = 0; k < numKeys; ++k) {
         if (*keys[k].value != nullptr) continue;
+        if (RAS1_Sync(epb) & missingLevel) RAS1_Printf(epb, __LINE__, "%s", missingText);
+        return false;
+    }
+    return true;
+}
+
+void Take(cthoa& row, const char* const* columns, char** values, int numKeys, RAS1_EPB& epb) {
+    std::vector<kx3_filter_key> keys;  // once per request, when the row object is made
+    keys.reserve(static_cast<size_t>(numKeys));
+    for (int k = 0; k < numKeys; ++k) keys.push_back({columns[k], &values[k]});
+    Take(row, keys.data(), numKeys, epb);
+}
+
+void Release(char** values, int numKeys) {
+    for (int k = 0; k < numKeys; ++k) {
+        std::free(values[k]);
+        values[k] = nullptr;
+    }
+}
+
+bool Present(char* const* values, int numRequired, RAS1_EPB& epb, const char* missingText, unsigned missingLevel) {
+    for (int k = 0; k < numRequired; ++k) {
+        if (values[k] != nullptr) continue;
         if (RAS1_Sync(epb) & missingLevel) RAS1_Printf(epb, __LINE__, "%s", missingText);
         return false;
     }

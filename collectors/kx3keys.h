@@ -33,4 +33,12 @@ void Release(const kx3_filter_key* keys, int numKeys);
 bool Present(const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb, const char* missingText = kMissingText,
              unsigned missingLevel = RAS1_LEVEL_ERROR);
 
+// The same for a collector whose key members are one array: key k is
+// values[k], supplied by the column columns[k].
+void Take(cthoa& row, const char* const* columns, char** values, int numKeys, RAS1_EPB& epb);
+void Release(char** values, int numKeys);
+// True when the first numRequired keys are held.
+bool Present(char* const* values, int numRequired, RAS1_EPB& epb, const char* missingText = kMissingText,
+             unsigned missingLevel = RAS1_LEVEL_ERROR);
+
 }  // namespace kx3keys

@@ -70,6 +70,12 @@ int SetUpDatabase(SimpleJNI& bridge, cthoa& /*row*/) {
                           KX3_DatabasePassword);
 }
 
+int SetUpDatabaseHistory(SimpleJNI& bridge, cthoa& /*row*/) {
+    return bridge.setupDBH(KX3_InstanceHistDataFile, KX3_AggregateHistDataFile, KX3_DatabaseType,
+                           KX3_DatabaseHostName, KX3_DatabasePort, KX3_DatabaseName, KX3_DatabaseUserId,
+                           KX3_DatabasePassword);
+}
+
 void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_t recordSize, AddRowFn addRow,
                 RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);

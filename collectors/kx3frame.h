@@ -67,6 +67,9 @@ constexpr const char* kJavaPackage = "com/vorn/halden/kx3/";
 
 // setupDB with the eight database and history-file settings, as they stand.
 int SetUpDatabase(SimpleJNI& bridge, cthoa& row);
+// setupDBH with the same eight settings, for the classes that read the
+// product database.
+int SetUpDatabaseHistory(SimpleJNI& bridge, cthoa& row);
 
 // Hands one record to the row object's AddData; its status is not used.
 using AddRowFn = int (*)(cthoa& row, char* record);

@@ -199,6 +199,7 @@ public class AgentEndToEndTest {
             checkHistoryTables(agent);
             checkServerTables(agent, true);
             agent.awaitMessage("KX31036I");
+            checkAgentTables(agent, true);
         }
     }
 
@@ -218,9 +219,45 @@ public class AgentEndToEndTest {
         try (AgentRun agent = agent(false, "not the password")) {
             checkServerTables(agent, false);
             String record = agent.awaitMessage("KX31038E");
+            checkAgentTables(agent, false);
             assertTrue(record, record.contains(LOGIN));
             // The history files do not need the server.
             assertEquals(1, agent.select("SELECT * FROM WRMAPP").count);
+        }
+    }
+
+    /**
+     * The agent's own tables: its message file as the log worker wrote it,
+     * and its properties with the management server's details when the
+     * server answers.
+     */
+    private void checkAgentTables(AgentRun agent, boolean loggedIn) throws Exception {
+        if (agent.hasCollector("MESSAGELOG")) {
+            String state = loggedIn ? "KX31036I|0|kx3LogWorker" : "KX31038E|2|kx3LogWorker";
+            assertTrue(rows(agent.select("SELECT * FROM MESSAGELOG"), "MSGID", "SEVERITY", "MSGSOURCE")
+                    .contains(state));
+        }
+        if (agent.hasCollector("PROPERTIES")) {
+            AgentRun.Answer answer = agent.select("SELECT * FROM PROPERTIES");
+            assertNull(answer.error, answer.error);
+            Map<Long, String> values = new LinkedHashMap<>();
+            for (JsonRow row : answer.rows) {
+                values.put(row.number("PROPERTY"), row.text("VALUE"));
+            }
+            assertEquals(loggedIn ? 25 : 12, values.size());
+            assertEquals("KX3 agent for transaction response time monitoring", values.get(202L));
+            assertTrue(values.get(220L), Long.parseLong(values.get(220L).trim()) > 0);
+            if (loggedIn) {
+                assertEquals("http://127.0.0.1:" + server.port() + "/ostr/services/DAV", values.get(130L));
+                assertEquals("RUNNING", values.get(101L));
+                assertEquals("kx3 development management server", values.get(103L));
+                assertEquals("sqlite", values.get(106L));
+                assertEquals("product.db", values.get(107L));
+                assertEquals("1", values.get(126L));  // one agent
+                assertEquals("3", values.get(125L));  // one agent, one relation map, one policy
+            } else {
+                assertEquals("The link to the management server has not been checked yet.", values.get(102L));
+            }
         }
     }
 

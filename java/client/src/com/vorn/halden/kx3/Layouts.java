@@ -40,8 +40,8 @@ public final class Layouts {
     public static final Layout DB_LEVEL_FOUR = Layout.of("DBLevelFour",
             "KEY", "DURATION:i", "NUMHRS:i", "AVGRESPTIM:i", "MAXRESPTIM:i", "MINRESPTIM:i",
             "TOTALTRANS:i", "PERFVLTN:i", "PCTTHRVL:i", "AVAVIOLTNS:i", "PCTTRANAVA:i",
-            "TRANSUC:i", "TRANFAI:i", "TRANABO:i", "RELMAPID", "AGTNAME", "UNAME", "APPNAME",
-            "APPPROP", "TRANAME", "TRANPROP", "TRANID", "APPID", "PCYNAME", "TRNSTAT",
+            "TRANSUC:i", "TRANFAI:i", "TRANABO:i", "RELMAPID", "APPID", "AGTNAME", "UNAME",
+            "APPNAME", "APPPROP", "TRANAME", "TRANPROP", "TRANID", "PCYNAME", "TRNSTAT",
             "TRNSTATDSP", "AVASTDISP", "AVASTATUS", "AGTAVASTAT", "AGTAVADISP", "TMLASTEVT",
             "THRESHOLD", "TRNUM");
 

@@ -111,8 +111,8 @@ public class DevServerTest {
 
         DBLevelFour transactions = new DBLevelFour(url, "admin", "s3cret");
         transactions.setFilters("P1", "A");
-        assertEquals(Arrays.asList("300|24|533|1200|200|6|1|17|1|83|5|1|0|RA|probe-a|probe-a|Shop"
-                + "|tier=gold|POST /checkout|method=POST|T1|APP|Checkout|VIOLATION"
+        assertEquals(Arrays.asList("300|24|533|1200|200|6|1|17|1|83|5|1|0|RA|APP|probe-a|probe-a"
+                + "|Shop|tier=gold|POST /checkout|method=POST|T1|Checkout|VIOLATION"
                 + "|Response time over threshold|Some transactions failed|DEGRADED|ONLINE|Agent online|"
                 + lastViolation() + "|1000 ms|T-1"), ask(transactions, Layouts.DB_LEVEL_FOUR));
 

@@ -245,9 +245,9 @@ final class Resources {
             t.add(new Object[] {r.id, (int) f.longestSpanSeconds, defaultHours, f.average(),
                 f.max(), f.min(), f.totalCount(), f.performanceViolations(),
                 f.percentOverThreshold(), f.availabilityViolations(), f.percentAvailable(),
-                (int) f.success, (int) f.failed, (int) f.aborted, r.id, r.agent.name,
-                r.agent.name, r.applicationName, r.applicationProperties, r.transactionName,
-                r.transactionProperties, r.transactionId, r.applicationId, p.name, f.status(),
+                (int) f.success, (int) f.failed, (int) f.aborted, r.id, r.applicationId,
+                r.agent.name, r.agent.name, r.applicationName, r.applicationProperties,
+                r.transactionName, r.transactionProperties, r.transactionId, p.name, f.status(),
                 f.statusText(), f.availabilityText(), f.availability(), agentState(r.agent),
                 agentText(r.agent), minute(f.lastViolation), threshold(p), r.transactionNumber});
         }

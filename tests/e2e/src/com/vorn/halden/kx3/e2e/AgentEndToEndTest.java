@@ -282,5 +282,19 @@ public class AgentEndToEndTest {
             assertEquals(Arrays.asList("RA|2|400|0", "RA|4|600|1"),
                     rows(history, "RELMAPID", "TOTALTRANS", "AVGRESPTIM", "THRSHVIOLS"));
         }
+        String transactionKeys = " WHERE PCYGRPNAME = 'Shop' AND PCYGRPID = 'G1' AND PCYID = 'P1' AND AGTID = 'A'";
+        AgentRun.Answer transactions = agent.select("SELECT * FROM TRANNAME" + transactionKeys);
+        if (agent.hasCollector("TRANNAME")) {
+            assertEquals(loggedIn ? Arrays.asList("RA|probe-a|probe-a|Shop|POST /checkout|Checkout|ONLINE|T-1")
+                            : Arrays.asList(),
+                    rows(transactions, "RELMAPID", "AGTNAME", "UNAME", "APPNAME", "TRANAME", "PCYNAME",
+                            "AGTAVASTAT", "TRNUM"));
+        }
+        AgentRun.Answer transaction = agent.select("SELECT * FROM TRANPROP" + transactionKeys + " AND RELMAPID = 'RA'");
+        if (agent.hasCollector("TRANPROP")) {
+            assertEquals(loggedIn ? Arrays.asList("91|POST /checkout", "90|probe-a", "20|Checkout", "0|Shop",
+                            "1|ONLINE", "5|1", "6|1") : Arrays.asList(),
+                    rows(transaction, "PROPERTY", "VALUE"));
+        }
     }
 }

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "collectors/kx3gpagt.h"
+#include "collectors/kx3ppagt.h"
+#include "jni/kx3sjni.h"
 #include "kx3policytest.h"
 #include "kx3tracecapture.h"
 
@@ -228,6 +232,28 @@ TEST_F(PolicyCollectors, APropertyCollectorWithoutResultRowsGivesNoRowsAndIsNotC
               0);
     EXPECT_EQ(RequestsCounted(), counted);
     EXPECT_EQ(RecordedCalls().back(), "getNumberRows");
+}
+
+TEST_F(PolicyCollectors, SetValueOfAnOrderOutsideTheTableIsAnErrorAndLeavesTheRecordAlone) {
+    SimpleJNI* bridge = SimpleJNI::getThreadInstance();
+    ASSERT_NE(bridge, nullptr);
+    TraceCapture trace("error,kx3gpagt=error,kx3ppagt=error");
+    kx3_pcygrpprop_agent groups(nullptr, nullptr, nullptr);
+    kx3_pcyprop_agent policies(nullptr, nullptr, nullptr);
+    kx3_pcygrpprop_data_t groupRecord;
+    kx3_pcyprop_data_t policyRecord;
+    std::memset(&groupRecord, 'Z', sizeof groupRecord);
+    std::memset(&policyRecord, 'Z', sizeof policyRecord);
+    EXPECT_EQ(groups.setValue(&groupRecord, 7, bridge), 0);
+    EXPECT_EQ(groups.setValue(&groupRecord, -1, bridge), 0);
+    EXPECT_EQ(policies.setValue(&policyRecord, 8, bridge), 0);
+    const std::string unchanged(sizeof groupRecord, 'Z');
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&groupRecord), sizeof groupRecord), unchanged);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&policyRecord), sizeof policyRecord),
+              std::string(sizeof policyRecord, 'Z'));
+    EXPECT_EQ(trace.Texts("kx3gpagt", "setValue"),
+              (std::vector<std::string>{"Error: Invalid order 7", "Error: Invalid order -1"}));
+    EXPECT_EQ(trace.Texts("kx3ppagt", "setValue"), std::vector<std::string>{"Error: Invalid order 8"});
 }
 
 }  // namespace

@@ -232,69 +232,54 @@ public class AgentEndToEndTest {
      * server answers.
      */
     private void checkAgentTables(AgentRun agent, boolean loggedIn) throws Exception {
-        if (agent.hasCollector("MESSAGELOG")) {
-            String state = loggedIn ? "KX31036I|0|kx3LogWorker" : "KX31038E|2|kx3LogWorker";
-            assertTrue(rows(agent.select("SELECT * FROM MESSAGELOG"), "MSGID", "SEVERITY", "MSGSOURCE")
-                    .contains(state));
+        String state = loggedIn ? "KX31036I|0|kx3LogWorker" : "KX31038E|2|kx3LogWorker";
+        assertTrue(rows(agent.select("SELECT * FROM MESSAGELOG"), "MSGID", "SEVERITY", "MSGSOURCE")
+                .contains(state));
+        AgentRun.Answer answer = agent.select("SELECT * FROM PROPERTIES");
+        assertNull(answer.error, answer.error);
+        Map<Long, String> values = new LinkedHashMap<>();
+        for (JsonRow row : answer.rows) {
+            values.put(row.number("PROPERTY"), row.text("VALUE"));
         }
-        if (agent.hasCollector("PROPERTIES")) {
-            AgentRun.Answer answer = agent.select("SELECT * FROM PROPERTIES");
-            assertNull(answer.error, answer.error);
-            Map<Long, String> values = new LinkedHashMap<>();
-            for (JsonRow row : answer.rows) {
-                values.put(row.number("PROPERTY"), row.text("VALUE"));
-            }
-            assertEquals(loggedIn ? 25 : 12, values.size());
-            assertEquals("KX3 agent for transaction response time monitoring", values.get(202L));
-            assertTrue(values.get(220L), Long.parseLong(values.get(220L).trim()) > 0);
-            if (loggedIn) {
-                assertEquals("http://127.0.0.1:" + server.port() + "/ostr/services/DAV", values.get(130L));
-                assertEquals("RUNNING", values.get(101L));
-                assertEquals("kx3 development management server", values.get(103L));
-                assertEquals("sqlite", values.get(106L));
-                assertEquals("product.db", values.get(107L));
-                assertEquals("1", values.get(126L));  // one agent
-                assertEquals("3", values.get(125L));  // one agent, one relation map, one policy
-            } else {
-                assertEquals("The link to the management server has not been checked yet.", values.get(102L));
-            }
+        assertEquals(loggedIn ? 25 : 12, values.size());
+        assertEquals("KX3 agent for transaction response time monitoring", values.get(202L));
+        assertTrue(values.get(220L), Long.parseLong(values.get(220L).trim()) > 0);
+        if (loggedIn) {
+            assertEquals("http://127.0.0.1:" + server.port() + "/ostr/services/DAV", values.get(130L));
+            assertEquals("RUNNING", values.get(101L));
+            assertEquals("kx3 development management server", values.get(103L));
+            assertEquals("sqlite", values.get(106L));
+            assertEquals("product.db", values.get(107L));
+            assertEquals("1", values.get(126L));  // one agent
+            assertEquals("3", values.get(125L));  // one agent, one relation map, one policy
+        } else {
+            assertEquals("The link to the management server has not been checked yet.", values.get(102L));
         }
     }
 
     /**
-     * Tables answered by the management server and the product database,
-     * where their collectors are in the build (later work for some).
+     * Tables answered by the management server and the product database.
      */
     private void checkServerTables(AgentRun agent, boolean loggedIn) throws Exception {
         AgentRun.Answer groups = agent.select("SELECT * FROM PCYGRPSTAT");
-        if (agent.hasCollector("PCYGRPSTAT")) {
-            assertEquals(loggedIn ? Arrays.asList("Shop|G1|6|1|1|1") : Arrays.asList(),
-                    rows(groups, "PCYGRPNAME", "PCYGRPID", "TOTALTRANS", "PERFVLTN", "AVAVIOLTNS", "TOTALPCYS"));
-        }
+        assertEquals(loggedIn ? Arrays.asList("Shop|G1|6|1|1|1") : Arrays.asList(),
+                rows(groups, "PCYGRPNAME", "PCYGRPID", "TOTALTRANS", "PERFVLTN", "AVAVIOLTNS", "TOTALPCYS"));
         AgentRun.Answer types = agent.select("SELECT * FROM CATTYPE");
-        if (agent.hasCollector("CATTYPE")) {
-            assertEquals(loggedIn ? Arrays.asList("Web Applications") : Arrays.asList(),
-                    rows(types, "CATEGTYPE"));
-        }
+        assertEquals(loggedIn ? Arrays.asList("Web Applications") : Arrays.asList(),
+                rows(types, "CATEGTYPE"));
         AgentRun.Answer history = agent.select("SELECT * FROM PCYAGTOTOH");
-        if (agent.hasCollector("PCYAGTOTOH")) {
-            // The database does not depend on the server's login.
-            assertEquals(Arrays.asList("RA|2|400|0", "RA|4|600|1"),
-                    rows(history, "RELMAPID", "TOTALTRANS", "AVGRESPTIM", "THRSHVIOLS"));
-        }
+        // The database does not depend on the server's login.
+        assertEquals(Arrays.asList("RA|2|400|0", "RA|4|600|1"),
+                rows(history, "RELMAPID", "TOTALTRANS", "AVGRESPTIM", "THRSHVIOLS"));
         String transactionKeys = " WHERE PCYGRPNAME = 'Shop' AND PCYGRPID = 'G1' AND PCYID = 'P1' AND AGTID = 'A'";
         AgentRun.Answer transactions = agent.select("SELECT * FROM TRANNAME" + transactionKeys);
-        if (agent.hasCollector("TRANNAME")) {
-            assertEquals(loggedIn ? Arrays.asList("RA|probe-a|probe-a|Shop|POST /checkout|Checkout|ONLINE|T-1")
-                            : Arrays.asList(),
-                    rows(transactions, "RELMAPID", "AGTNAME", "UNAME", "APPNAME", "TRANAME", "PCYNAME",
-                            "AGTAVASTAT", "TRNUM"));
-        }
+        assertEquals(loggedIn ? Arrays.asList("RA|probe-a|probe-a|Shop|POST /checkout|Checkout|ONLINE|T-1")
+                        : Arrays.asList(),
+                rows(transactions, "RELMAPID", "AGTNAME", "UNAME", "APPNAME", "TRANAME", "PCYNAME",
+                        "AGTAVASTAT", "TRNUM"));
         AgentRun.Answer transaction = agent.select("SELECT * FROM TRANPROP" + transactionKeys + " AND RELMAPID = 'RA'");
-        if (agent.hasCollector("TRANPROP")) {
-            assertEquals(loggedIn ? Arrays.asList("91|POST /checkout", "90|probe-a", "20|Checkout", "0|Shop",
-                            "1|ONLINE", "5|1", "6|1") : Arrays.asList(),
-                    rows(transaction, "PROPERTY", "VALUE"));
-        }
+        assertEquals(loggedIn ? Arrays.asList("91|POST /checkout", "90|probe-a", "20|Checkout", "0|Shop",
+                        "1|ONLINE", "5|1", "6|1") : Arrays.asList(),
+                rows(transaction, "PROPERTY", "VALUE"));
     }
 }

@@ -144,13 +144,6 @@ final class AgentRun implements AutoCloseable {
         }
     }
 
-    /** Whether the agent serves the table with a real collector (not the placeholder of the build). */
-    boolean hasCollector(String table) throws IOException {
-        Path trace = dir.resolve("trace.log");
-        return !Files.exists(trace) || !new String(Files.readAllBytes(trace), StandardCharsets.UTF_8)
-                .contains("no collector for table <" + table + ">");
-    }
-
     /** Waits up to a minute for a message-file record whose identifier is id. */
     String awaitMessage(String id) throws Exception {
         Path file = dir.resolve("kx3msg.log");

@@ -77,9 +77,9 @@ bool ParseLevels(const std::string& text, unsigned* levels) {
     return true;
 }
 
-bool ParseConfig(const char* spec, Config* out, const char** error) {
+bool ParseConfig(const char* configText, Config* out, const char** error) {
     Config config;
-    std::string text = spec ? spec : "";
+    std::string text = configText ? configText : "";
     size_t start = 0;
     while (start <= text.size()) {
         size_t end = text.find(',', start);
@@ -124,12 +124,12 @@ std::string g_environmentError;
 void LoadConfigLocked() {
     if (g_configLoaded) return;
     g_configLoaded = true;
-    const char* spec = std::getenv("KX3_TRACE");
-    if (!spec) return;
+    const char* configText = std::getenv("KX3_TRACE");
+    if (!configText) return;
     Config config;
     const char* error = "unknown trace level";
-    if (ParseConfig(spec, &config, &error)) g_config = std::move(config);
-    else g_environmentError = std::string("Error: KX3_TRACE \"") + spec + "\": " + error + "; using the default levels";
+    if (ParseConfig(configText, &config, &error)) g_config = std::move(config);
+    else g_environmentError = std::string("Error: KX3_TRACE \"") + configText + "\": " + error + "; using the default levels";
 }
 
 unsigned LevelsForUnitLocked(const char* unit) {
@@ -297,9 +297,9 @@ int RAS1_Format(RAS1_EPB& epb, int /*line*/, const char* format, va_list args) {
 
 namespace ras1 {
 
-bool Configure(const char* spec, const char** error) {
+bool Configure(const char* configText, const char** error) {
     Config config;
-    if (!ParseConfig(spec, &config, error)) return false;
+    if (!ParseConfig(configText, &config, error)) return false;
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_configLoaded = true;
     g_config = std::move(config);

@@ -68,7 +68,7 @@ namespace ras1 {
 // <levels> is '+'-joined names: error, flow, detail, row, all, none, or a
 // number such as 0x90. Returns false (and changes nothing) on a syntax error,
 // with the reason in *error when given.
-bool Configure(const char* spec, const char** error = nullptr);
+bool Configure(const char* configText, const char** error = nullptr);
 
 // Sets the levels of one unit ("*" sets the default and drops all overrides).
 bool SetUnitLevels(const char* unit, const char* levels, const char** error = nullptr);

@@ -31,7 +31,7 @@ std::string Configuration() {
 const std::regex kRecord(R"(^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3}) \[(\d+)\] (\S+) (\S+): (.*)$)");
 
 struct ValidSpec {
-    const char* spec;
+    const char* configText;
     const char* configuration;
 };
 
@@ -52,13 +52,13 @@ TEST(Ras1Configure, AcceptsLevelNamesNumbersAndUnitRules) {
     TraceCapture trace;
     for (const auto& c : cases) {
         const char* error = "untouched";
-        EXPECT_TRUE(ras1::Configure(c.spec, &error)) << c.spec << ": " << error;
-        EXPECT_EQ(Configuration(), c.configuration) << c.spec;
+        EXPECT_TRUE(ras1::Configure(c.configText, &error)) << c.configText << ": " << error;
+        EXPECT_EQ(Configuration(), c.configuration) << c.configText;
     }
 }
 
 struct InvalidSpec {
-    const char* spec;
+    const char* configText;
     const char* error;
 };
 
@@ -78,9 +78,9 @@ TEST(Ras1Configure, RejectsBadSyntaxAndKeepsTheOldConfiguration) {
     for (const auto& c : cases) {
         ASSERT_TRUE(ras1::Configure("flow,qnv=detail"));
         const char* error = nullptr;
-        EXPECT_FALSE(ras1::Configure(c.spec, &error)) << c.spec;
-        EXPECT_STREQ(error, c.error) << c.spec;
-        EXPECT_EQ(Configuration(), "0x40,qnv=0x10") << c.spec;
+        EXPECT_FALSE(ras1::Configure(c.configText, &error)) << c.configText;
+        EXPECT_STREQ(error, c.error) << c.configText;
+        EXPECT_EQ(Configuration(), "0x40,qnv=0x10") << c.configText;
     }
 }
 

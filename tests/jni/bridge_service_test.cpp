@@ -112,8 +112,8 @@ TEST_F(ServiceTest, ManagedSystemNameFromBlankPaddedFields) {
 
 TEST_F(ServiceTest, JavaSystemPropertyIsTraced) {
     SimpleJNI* bridge = SimpleJNI::getThreadInstance();
-    EXPECT_EQ(0, bridge->printJavaSystemProperty("java.specification.version"));
-    EXPECT_EQ(1, trace.CountMessage("System Property for <java.specification.version> was <17>"));
+    EXPECT_EQ(0, bridge->printJavaSystemProperty("file.separator"));
+    EXPECT_EQ(1, trace.CountMessage("System Property for <file.separator> was </>"));
     EXPECT_EQ(1, bridge->printJavaSystemProperty("kx3.no.such.property"));
     EXPECT_EQ(1, trace.CountMessage("Error: no system property for <kx3.no.such.property>"));
     EXPECT_EQ(1, bridge->printJavaSystemProperty(""));  // getProperty refuses an empty name

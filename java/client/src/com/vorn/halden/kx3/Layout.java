@@ -21,20 +21,20 @@ public final class Layout {
         this.integer = integer;
     }
 
-    /** Builds a layout from specs "NAME" (text) or "NAME:i" (integer), column 0 first. */
-    public static Layout of(String table, String... specs) {
+    /** Builds a layout from columnTexts "NAME" (text) or "NAME:i" (integer), column 0 first. */
+    public static Layout of(String table, String... columnTexts) {
         List<String> names = new ArrayList<>();
-        boolean[] integer = new boolean[specs.length];
-        for (int i = 0; i < specs.length; i++) {
-            String spec = specs[i];
-            if (spec.endsWith(":i")) {
+        boolean[] integer = new boolean[columnTexts.length];
+        for (int i = 0; i < columnTexts.length; i++) {
+            String column = columnTexts[i];
+            if (column.endsWith(":i")) {
                 integer[i] = true;
-                spec = spec.substring(0, spec.length() - 2);
+                column = column.substring(0, column.length() - 2);
             }
-            if (names.contains(spec)) {
-                throw new IllegalArgumentException("column " + spec + " twice in layout " + table);
+            if (names.contains(column)) {
+                throw new IllegalArgumentException("column " + column + " twice in layout " + table);
             }
-            names.add(spec);
+            names.add(column);
         }
         return new Layout(table, names, integer);
     }

@@ -1,6 +1,5 @@
-// Collector of the MESSAGELOG table. The log worker appends one record a line:
-//   date and time ^ message id (its last letter the severity) ^ source ^ text
-// where the text runs to the end of the line and may itself hold "^".
+// Collector of the MESSAGELOG table. The log worker appends one record a line
+// (collectors/kx3mlrecord.h reads it).
 #include "collectors/kx3mlagt.h"
 
 #include <sys/types.h>
@@ -9,6 +8,7 @@
 #include <ctime>
 
 #include "agent/kx3settings.h"
+#include "collectors/kx3mlrecord.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
 
@@ -17,55 +17,8 @@ KX3_COLLECTOR_LIFETIME(messagelog)
 
 namespace {
 
-constexpr int kLineBufferSize = 4096;  // longer lines are read as several records
+using kx3messagelog::kLineBufferSize;
 constexpr int kTraceBound = kLineBufferSize - 1;
-
-int SeverityOf(char letter) {
-    switch (letter) {
-        case 'I': return 0;
-        case 'W': return 1;
-        case 'E': return 2;
-        default: return -1;
-    }
-}
-
-// Splits one line into the record. False when a field is missing; the
-// fields found before it have been copied.
-bool ParseRecord(char* line, kx3_messagelog_data_t& record, RAS1_EPB& epb, unsigned level) {
-    char caret[] = "^";
-    char newline[] = "\n";
-
-    char* date = kx3_strtok(line, caret);
-    if (date == nullptr) return false;
-    KX3_CopyPad(record.msgdattime, sizeof record.msgdattime, date, static_cast<int>(std::strlen(date)));
-
-    char* id = kx3_strtok(nullptr, caret);
-    if (id == nullptr) return false;
-    KX3_CopyPad(record.msgid, sizeof record.msgid, id, static_cast<int>(std::strlen(id)));
-
-    char* source = kx3_strtok(nullptr, caret);
-    if (source == nullptr) return false;
-    KX3_CopyPad(record.msgsource, sizeof record.msgsource, source, static_cast<int>(std::strlen(source)));
-
-    // A token is never empty, so the id has a last letter.
-    int severity = SeverityOf(id[std::strlen(id) - 1]);
-    if (severity < 0) {
-        if (level & RAS1_LEVEL_ERROR)
-            RAS1_Printf(epb, __LINE__, "Error: could not determine severity from [%.*s]", kTraceBound, id);
-        severity = 2;
-    }
-    record.severity = severity;
-
-    char* text = kx3_strtok(nullptr, newline);
-    if (text == nullptr) return false;
-    KX3_CopyPad(record.msgtext, sizeof record.msgtext, text, static_cast<int>(std::strlen(text)));
-
-    // The line holds one newline at most, so this ends it and gives the
-    // thread's tokenizer slot back instead of leaving it pointing into the
-    // line buffer.
-    kx3_strtok(nullptr, newline);
-    return true;
-}
 
 }  // namespace
 
@@ -124,7 +77,7 @@ void kx3_messagelog_agent::TakeSample() {
         if (std::feof(msgFile_) && lineStart >= 0 && fseeko(msgFile_, lineStart, SEEK_SET) == 0) break;
 
         if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "File Record [%.*s]", kTraceBound, line);
-        if (!ParseRecord(line, record, epb, level)) {
+        if (!kx3messagelog::ParseRecord(line, record, epb, level)) {
             // The line is consumed; the rest of the file waits for the next sample.
             if (level & RAS1_LEVEL_ERROR)
                 RAS1_Printf(epb, __LINE__, "Error: parsing record [%.*s]", kTraceBound, line);

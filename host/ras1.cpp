@@ -307,10 +307,19 @@ bool Configure(const char* configText, const char** error) {
     return true;
 }
 
+bool IsUnitName(const char* unit) {
+    if (!unit || !*unit || std::strpbrk(unit, ",=")) return false;
+    return Trim(unit) == unit;
+}
+
 bool SetUnitLevels(const char* unit, const char* levelsText, const char** error) {
     unsigned levels = 0;
     if (!unit || !*unit) {
         if (error) *error = "empty unit name";
+        return false;
+    }
+    if (!IsUnitName(unit)) {
+        if (error) *error = "unit name holds ',', '=' or blanks at an end";
         return false;
     }
     if (!levelsText || !ParseLevels(Trim(levelsText), &levels)) {

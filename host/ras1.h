@@ -70,6 +70,11 @@ namespace ras1 {
 // with the reason in *error when given.
 bool Configure(const char* configText, const char** error = nullptr);
 
+// True when unit can name a rule of the configuration: not empty, without
+// ',' or '=' and without blanks at either end, so that the configuration
+// text reads back as the rules that were set.
+bool IsUnitName(const char* unit);
+
 // Sets the levels of one unit ("*" sets the default and drops all overrides).
 bool SetUnitLevels(const char* unit, const char* levels, const char** error = nullptr);
 

@@ -99,6 +99,23 @@ TEST(Ras1Configure, SetUnitLevelsValidatesItsArguments) {
     EXPECT_EQ(ras1::CurrentConfiguration(nullptr, 16), nullptr);
 }
 
+TEST(Ras1Configure, SetUnitLevelsRefusesUnitsTheConfigurationTextCannotCarry) {
+    TraceCapture trace;
+    ASSERT_TRUE(ras1::SetUnitLevels("kx3*", "flow"));
+    for (const char* unit : {"kx3main=all", "a,b", " kx3main", "kx3main\t", ","}) {
+        const char* error = nullptr;
+        EXPECT_FALSE(ras1::IsUnitName(unit)) << unit;
+        EXPECT_FALSE(ras1::SetUnitLevels(unit, "all", &error)) << unit;
+        EXPECT_STREQ(error, "unit name holds ',', '=' or blanks at an end") << unit;
+    }
+    EXPECT_TRUE(ras1::IsUnitName("kx3*"));
+    // What is set reads back through Configure as itself.
+    const std::string text = Configuration();
+    EXPECT_EQ(text, "0x80,kx3*=0x40");
+    ASSERT_TRUE(ras1::Configure(text.c_str()));
+    EXPECT_EQ(Configuration(), text);
+}
+
 TEST(Ras1Configure, ChangingAUnitAgainReplacesItsRule) {
     TraceCapture trace;
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(ras1::SetUnitLevels("kx3main", i % 2 ? "all" : "flow"));

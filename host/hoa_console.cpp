@@ -378,6 +378,10 @@ void Console::SetFormat(const std::string& arguments) {
 void Console::Trace(const std::string& arguments) {
     std::vector<std::string> words = Words(arguments);
     if (words.size() != 2) return Error("malformed TRACE, expected TRACE <unit|*> <levels>");
+    // The trace takes terminated texts: a zero byte would cut a word short.
+    if (words[0].find('\0') != std::string::npos || !ras1::IsUnitName(words[0].c_str()))
+        return Error("bad trace unit " + words[0]);
+    if (words[1].find('\0') != std::string::npos) return Error("unknown trace level " + words[1]);
     const char* why = nullptr;
     if (!ras1::SetUnitLevels(words[0].c_str(), words[1].c_str(), &why))
         return Error(std::string(why ? why : "bad trace levels") + " " + words[1]);

@@ -112,6 +112,16 @@ TEST_F(ConsoleTest, TraceChangesLevelsWhileRunning) {
     EXPECT_EQ("error: malformed TRACE, expected TRACE <unit|*> <levels>\n", Run({"TRACE hoa"}));
 }
 
+TEST_F(ConsoleTest, TraceRefusesUnitsAndLevelsItCannotPassOnWhole) {
+    char configuration[256];
+    ASSERT_EQ("ok\n", Run({"TRACE * error"}));
+    EXPECT_EQ("error: bad trace unit a=b\n", Run({"TRACE a=b all"}));
+    EXPECT_EQ("error: bad trace unit hoa,qnv\n", Run({"TRACE hoa,qnv all"}));
+    EXPECT_EQ(std::string("error: bad trace unit hoa\0x\n", 28), Run({std::string("TRACE hoa\0x all", 15)}));
+    EXPECT_EQ(std::string("error: unknown trace level all\0x\n", 33), Run({std::string("TRACE hoa all\0x", 15)}));
+    EXPECT_EQ("0x80", std::string(ras1::CurrentConfiguration(configuration, sizeof configuration)));
+}
+
 TEST_F(ConsoleTest, BadCommandsGetOneErrorLineAndTheConsoleGoesOn) {
     struct Case {
         const char* command;

@@ -25,9 +25,13 @@ struct Job {
 
 std::mutex g_lifecycleMutex;  // serialises StartWorkers and StopWorkers
 std::mutex g_queueMutex;
-std::condition_variable g_queueChanged;
+// The process may end while the workers wait for work (an exit handler, an
+// exit on a worker): the threads and the condition they wait on are never
+// destroyed, because destroying a joinable thread aborts and destroying a
+// condition with waiters blocks for good.
+std::condition_variable& g_queueChanged = *new std::condition_variable;
 std::deque<Job*> g_queue;
-std::vector<std::thread> g_threads;
+std::vector<std::thread>& g_threads = *new std::vector<std::thread>;
 bool g_accepting = false;
 bool g_ending = false;
 std::atomic<int> g_workerCount{0};

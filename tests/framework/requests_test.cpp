@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 #include "bss1.h"
@@ -107,6 +108,42 @@ TEST(Workers, StopClosesOpenRequestsAndJoinsTheWorkersBeforeReturning) {
     EXPECT_EQ(0u, hoa::OpenRequest("TESTTAB", {}, &error));
     EXPECT_EQ("the agent is not running", error);
     hoa::ResetForTest();
+}
+
+// A table whose row object ends the process, as a data-access class's
+// System.exit does on a worker.
+class ExitingManager : public TestManager {
+public:
+    cthoa* CreateCthoa(RequestDetail*, ContextInfo*) override { std::exit(4); }
+};
+
+// The process may end while the workers wait for work (an exit handler, an
+// exit on a worker): it ends with the status asked for, not in an abort or a
+// hang while the pool is torn down.
+TEST(WorkersDeathTest, ExitWhileWorkersWaitEndsWithTheRequestedStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            hoa::ResetForTest();
+            hoa::StartWorkers(3);
+            std::exit(3);
+        },
+        ::testing::ExitedWithCode(3), "");
+}
+
+TEST(WorkersDeathTest, ExitOnAWorkerEndsWithTheRequestedStatus) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            hoa::ResetForTest();
+            static ExitingManager manager;
+            if (TableManager::RegisterWithManager(&manager) != HOA_STATUS_OK) std::exit(1);
+            hoa::StartWorkers(3);
+            std::string error;
+            hoa::OpenRequest("TESTTAB", {}, &error);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(4), "");
 }
 
 TEST_F(FrameworkTest, BadRequestIdsAndTablesGetClearErrors) {

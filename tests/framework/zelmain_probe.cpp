@@ -43,8 +43,10 @@ public:
     }
 };
 
-ProbeManager* g_table;
-StopperManager* g_stopper;
+// Managers live for the process, as the agent's do; volatile keeps the
+// stores, so the leak checker sees them reachable at exit.
+ProbeManager* volatile g_table;
+StopperManager* volatile g_stopper;
 
 int Load() {
     g_table = new ProbeManager("TESTTAB");

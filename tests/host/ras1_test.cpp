@@ -224,9 +224,16 @@ TEST(Ras1Records, LongRecordIsWrittenWhole) {
     RAS1_Printf(epb, __LINE__, "<%s>", text.c_str());
     std::vector<std::string> lines = Lines(trace.Text());
     ASSERT_EQ(lines.size(), 1u);
+    const std::string body = "<" + text + ">";
+    ASSERT_GT(lines[0].size(), body.size());
+    const size_t bodyStart = lines[0].size() - body.size();
+    EXPECT_EQ(lines[0].substr(bodyStart), body);
+    // The record's frame, matched without the long text: std::regex recurses
+    // per character and would exhaust the stack on 10,000 of them.
+    const std::string frame = lines[0].substr(0, bodyStart) + "<x>";
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[0], m, kRecord));
-    EXPECT_EQ(m[5].str(), "<" + text + ">");
+    ASSERT_TRUE(std::regex_match(frame, m, kRecord)) << frame;
+    EXPECT_EQ(m[5].str(), "<x>");
 }
 
 TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {

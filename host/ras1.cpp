@@ -29,15 +29,26 @@ struct Config {
     std::vector<UnitRule> rules;
 };
 
+// The trace outlives every other part of the process: the Java virtual
+// machine's threads reach it through the vfprintf hook at any time, also
+// while the process exits and static objects are being destroyed. So its
+// state lives on the heap and is never destroyed.
+Config& ConfigState() {
+    static Config* config = new Config;
+    return *config;
+}
+std::string& FileNameState() {
+    static std::string* name = new std::string;
+    return *name;
+}
+
 std::mutex g_configMutex;
-Config g_config;
 bool g_configLoaded = false;
 // Starts at 1 so that a fresh trace point (generation 0) always syncs once.
 std::atomic<unsigned> g_generation{1};
 
 std::mutex g_fileMutex;
 FILE* g_file = nullptr;
-std::string g_fileName;
 size_t g_maxBytes = kDefaultMaxBytes;
 size_t g_written = 0;
 bool g_fileChosen = false;
@@ -128,14 +139,14 @@ void LoadConfigLocked() {
     if (!configText) return;
     Config config;
     const char* error = "unknown trace level";
-    if (ParseConfig(configText, &config, &error)) g_config = std::move(config);
+    if (ParseConfig(configText, &config, &error)) ConfigState() = std::move(config);
     else g_environmentError = std::string("Error: KX3_TRACE \"") + configText + "\": " + error + "; using the default levels";
 }
 
 unsigned LevelsForUnitLocked(const char* unit) {
-    unsigned levels = g_config.defaultLevels;
+    unsigned levels = ConfigState().defaultLevels;
     // The last matching rule wins, so later items override earlier ones.
-    for (const auto& rule : g_config.rules) {
+    for (const auto& rule : ConfigState().rules) {
         const std::string& p = rule.pattern;
         bool match = false;
         if (!p.empty() && p.back() == '*') match = std::strncmp(unit, p.c_str(), p.size() - 1) == 0;
@@ -149,7 +160,7 @@ void ChooseFileLocked() {
     if (g_fileChosen) return;
     g_fileChosen = true;
     const char* path = std::getenv("KX3_TRACE_FILE");
-    g_fileName = (path && *path) ? path : kDefaultFile;
+    FileNameState() = (path && *path) ? path : kDefaultFile;
     const char* maxKb = std::getenv("KX3_TRACE_MAX_KB");
     if (maxKb && *maxKb) {
         char* end = nullptr;
@@ -161,7 +172,7 @@ void ChooseFileLocked() {
 bool OpenFileLocked() {
     ChooseFileLocked();
     if (g_file) return true;
-    g_file = std::fopen(g_fileName.c_str(), "a");
+    g_file = std::fopen(FileNameState().c_str(), "a");
     if (!g_file) return false;
     std::fseek(g_file, 0, SEEK_END);
     long pos = std::ftell(g_file);
@@ -173,8 +184,8 @@ void RotateLocked() {
     if (!g_file) return;
     std::fclose(g_file);
     g_file = nullptr;
-    std::string old = g_fileName + ".1";
-    std::rename(g_fileName.c_str(), old.c_str());
+    std::string old = FileNameState() + ".1";
+    std::rename(FileNameState().c_str(), old.c_str());
     g_written = 0;
     OpenFileLocked();
 }
@@ -302,7 +313,7 @@ bool Configure(const char* configText, const char** error) {
     if (!ParseConfig(configText, &config, error)) return false;
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_configLoaded = true;
-    g_config = std::move(config);
+    ConfigState() = std::move(config);
     g_generation.fetch_add(1, std::memory_order_acq_rel);
     return true;
 }
@@ -329,12 +340,12 @@ bool SetUnitLevels(const char* unit, const char* levelsText, const char** error)
     std::lock_guard<std::mutex> lock(g_configMutex);
     LoadConfigLocked();
     if (std::strcmp(unit, "*") == 0) {
-        g_config.defaultLevels = levels;
-        g_config.rules.clear();
+        ConfigState().defaultLevels = levels;
+        ConfigState().rules.clear();
     } else {
         // The rule goes last, so it wins; an earlier one for the same unit
         // would only grow the list with every change.
-        auto& rules = g_config.rules;
+        auto& rules = ConfigState().rules;
         for (auto it = rules.begin(); it != rules.end();) it = it->pattern == unit ? rules.erase(it) : it + 1;
         rules.push_back({unit, levels});
     }
@@ -347,9 +358,9 @@ const char* CurrentConfiguration(char* buffer, size_t size) {
     LoadConfigLocked();
     std::string text = "0x";
     char hex[16];
-    std::snprintf(hex, sizeof hex, "%02x", g_config.defaultLevels);
+    std::snprintf(hex, sizeof hex, "%02x", ConfigState().defaultLevels);
     text = std::string("0x") + hex;
-    for (const auto& rule : g_config.rules) {
+    for (const auto& rule : ConfigState().rules) {
         std::snprintf(hex, sizeof hex, "%02x", rule.levels);
         text += "," + rule.pattern + "=0x" + hex;
     }
@@ -367,7 +378,7 @@ void SetFile(const char* path, size_t maxBytes) {
     g_maxBytes = kDefaultMaxBytes;
     if (path) {
         g_fileChosen = true;
-        g_fileName = path;
+        FileNameState() = path;
         g_maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
     }
 }
@@ -375,7 +386,7 @@ void SetFile(const char* path, size_t maxBytes) {
 const char* FileName() {
     std::lock_guard<std::mutex> lock(g_fileMutex);
     ChooseFileLocked();
-    return g_fileName.c_str();
+    return FileNameState().c_str();
 }
 
 }  // namespace ras1

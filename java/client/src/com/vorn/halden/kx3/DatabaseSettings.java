@@ -13,7 +13,8 @@ import java.util.Properties;
  * The product database settings of the agent's configuration, and the JDBC
  * connection they lead to. The default type is an embedded SQLite file; the
  * server types build their usual JDBC URL from host, port and name, and the
- * queries use portable SQL, so a server database needs only its driver.
+ * queries use portable SQL, so a server database needs only its driver
+ * ({@link ServerDrivers}).
  */
 public final class DatabaseSettings {
     /** How long a reader waits for a writer's lock before the request fails. */
@@ -100,7 +101,8 @@ public final class DatabaseSettings {
         }
         try {
             // SQLite takes read-only as an open mode above; the others as a connection flag.
-            Connection connection = DriverManager.getConnection(jdbcUrl, properties);
+            Connection connection = isSqlite() ? DriverManager.getConnection(jdbcUrl, properties)
+                    : ServerDrivers.connect(type, jdbcUrl, properties);
             if (!isSqlite()) {
                 try {
                     connection.setReadOnly(true);

@@ -21,12 +21,10 @@ import java.security.GeneralSecurityException;
 import java.security.KeyStore;
 import java.security.MessageDigest;
 import java.sql.Connection;
-import java.sql.DriverManager;
 import java.sql.SQLException;
 import java.util.Base64;
 import java.util.LinkedHashMap;
 import java.util.Map;
-import java.util.Properties;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import javax.net.ssl.KeyManagerFactory;
@@ -43,11 +41,13 @@ import javax.net.ssl.SSLContext;
 public final class DevServer implements AutoCloseable {
     public static final String BASE_PATH = "/ostr/services/DAV";
     static final String VERSION = "1.0";
-    private static final int BUSY_TIMEOUT_MS = 2000;
 
     /** What the server needs to run. */
     public static final class Config {
+        /** The product database as an SQLite file... */
         public Path database;
+        /** ...or a server database; when set, it is used instead of the file. */
+        public ProductDatabase serverDatabase;
         public int port;
         public String user = "";
         public String password = "";
@@ -65,15 +65,17 @@ public final class DevServer implements AutoCloseable {
     private final ExecutorService workers;
     private final boolean https;
     private final Resources.ServerInfo info;
+    private final ProductDatabase product;
 
     private DevServer(Config config) throws IOException, GeneralSecurityException {
-        if (config.database == null) {
+        if (config.database == null && config.serverDatabase == null) {
             throw new IllegalArgumentException("no product database given");
         }
         if (config.user.isEmpty()) {
             throw new IllegalArgumentException("no user given");
         }
         this.config = config;
+        product = config.serverDatabase != null ? config.serverDatabase : ProductDatabase.file(config.database);
         InetSocketAddress address = new InetSocketAddress(InetAddress.getLoopbackAddress(), config.port);
         if (config.keyStore != null) {
             HttpsServer secure = HttpsServer.create(address, 16);
@@ -92,7 +94,7 @@ public final class DevServer implements AutoCloseable {
         server.setExecutor(workers);
         server.createContext("/", this::handle);
         info = new Resources.ServerInfo(InetAddress.getLoopbackAddress().getHostName(), VERSION,
-                "kx3 development management server", config.database.getFileName().toString(),
+                "kx3 development management server", product.type(), product.name(),
                 System.currentTimeMillis());
     }
 
@@ -182,14 +184,7 @@ public final class DevServer implements AutoCloseable {
 
     private ResultTable answer(String resource, Map<String, String> query)
             throws BadRequestException, SQLException {
-        if (!Files.isRegularFile(config.database)) {
-            throw new SQLException("product database " + config.database.toAbsolutePath()
-                    + " does not exist");
-        }
-        Properties properties = new Properties();
-        properties.setProperty("open_mode", "1"); // read-only
-        properties.setProperty("busy_timeout", Integer.toString(BUSY_TIMEOUT_MS));
-        try (Connection db = DriverManager.getConnection("jdbc:sqlite:" + config.database, properties)) {
+        try (Connection db = product.openReadOnly()) {
             return new Resources(db, query, System.currentTimeMillis(), config.hours)
                     .answer(resource, info);
         }
@@ -261,11 +256,13 @@ public final class DevServer implements AutoCloseable {
             + " [--keystore FILE --keystore-password-file FILE]\n"
             + "  Serves the product database FILE on 127.0.0.1, port N (0, the default, picks a"
             + " free one);\n  with --keystore over HTTPS. The URL is printed on standard output"
-            + " and the port written to --port-file.";
+            + " and the port written to --port-file.\n"
+            + "  " + ServerDatabaseOptions.USAGE + " instead of --db: a server database.";
 
     public static void main(String[] args) {
         Config config = new Config();
         Path portFile = null;
+        ServerDatabaseOptions serverDatabase = new ServerDatabaseOptions();
         try {
             Path passwordFile = null;
             Path keyStorePasswordFile = null;
@@ -279,6 +276,9 @@ public final class DevServer implements AutoCloseable {
                     throw new IllegalArgumentException(option + " needs a value");
                 }
                 String value = args[++i];
+                if (serverDatabase.take(option, value)) {
+                    continue;
+                }
                 switch (option) {
                     case "--db":
                         config.database = Paths.get(value);
@@ -308,8 +308,12 @@ public final class DevServer implements AutoCloseable {
                         throw new IllegalArgumentException("unknown option " + option);
                 }
             }
-            if (config.database == null || passwordFile == null || config.user.isEmpty()) {
-                throw new IllegalArgumentException("--db, --user and --password-file are required");
+            config.serverDatabase = serverDatabase.database();
+            if ((config.database == null) == (config.serverDatabase == null)) {
+                throw new IllegalArgumentException("give either --db or --db-url");
+            }
+            if (passwordFile == null || config.user.isEmpty()) {
+                throw new IllegalArgumentException("--user and --password-file are required");
             }
             config.password = firstLine(passwordFile);
             if (config.keyStore != null) {

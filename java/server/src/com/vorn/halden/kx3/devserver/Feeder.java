@@ -8,7 +8,6 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.nio.file.Paths;
 import java.sql.Connection;
-import java.sql.DriverManager;
 import java.sql.PreparedStatement;
 import java.sql.ResultSet;
 import java.sql.SQLException;
@@ -32,7 +31,8 @@ import java.util.Random;
 public final class Feeder {
     private static final String USAGE = "usage: kx3feeder --db FILE --instances FILE --aggregates FILE"
             + " [--interval SECONDS] [--backfill-minutes N] [--keep-hours N] [--seed N]"
-            + " [--ready-file FILE] [--once]";
+            + " [--ready-file FILE] [--once]\n  " + ServerDatabaseOptions.USAGE
+            + " instead of --db: a server database";
 
     private static final class Transaction {
         String application;
@@ -352,6 +352,8 @@ public final class Feeder {
         long seed = System.nanoTime();
         Path ready = null;
         boolean once = false;
+        ServerDatabaseOptions serverOptions = new ServerDatabaseOptions();
+        ProductDatabase product;
         try {
             for (int i = 0; i < args.length; i++) {
                 String option = args[i];
@@ -363,6 +365,9 @@ public final class Feeder {
                     throw new IllegalArgumentException(option + " needs a value");
                 }
                 String value = args[++i];
+                if (serverOptions.take(option, value)) {
+                    continue;
+                }
                 switch (option) {
                     case "--db":
                         database = Paths.get(value);
@@ -392,16 +397,18 @@ public final class Feeder {
                         throw new IllegalArgumentException("unknown option " + option);
                 }
             }
-            if (database == null || instances == null || aggregates == null) {
-                throw new IllegalArgumentException("--db, --instances and --aggregates are required");
+            ProductDatabase server = serverOptions.database();
+            if ((database == null) == (server == null) || instances == null || aggregates == null) {
+                throw new IllegalArgumentException("--db or --db-url, --instances and --aggregates are required");
             }
+            product = server != null ? server : ProductDatabase.file(database);
             if (interval < 1) {
                 throw new IllegalArgumentException("--interval must be at least 1 second");
             }
             if (keepHours < 1) {
                 throw new IllegalArgumentException("--keep-hours must be at least 1");
             }
-            if (!Files.isRegularFile(database)) {
+            if (database != null && !Files.isRegularFile(database)) {
                 throw new IllegalArgumentException("product database " + database + " does not exist");
             }
         } catch (IllegalArgumentException e) {
@@ -410,11 +417,13 @@ public final class Feeder {
             System.exit(2);
             return;
         }
-        try (Connection db = DriverManager.getConnection("jdbc:sqlite:" + database)) {
-            try (Statement s = db.createStatement()) {
-                // Readers (server, agent) then never wait for the feeder's writes.
-                s.execute("PRAGMA journal_mode=WAL");
-                s.execute("PRAGMA busy_timeout=5000");
+        try (Connection db = product.openForWriting()) {
+            if (product.type().equals("sqlite")) {
+                try (Statement s = db.createStatement()) {
+                    // Readers (server, agent) then never wait for the feeder's writes.
+                    s.execute("PRAGMA journal_mode=WAL");
+                    s.execute("PRAGMA busy_timeout=5000");
+                }
             }
             Feeder feeder = new Feeder(db, instances, aggregates, seed);
             long now = System.currentTimeMillis();

@@ -415,7 +415,7 @@ final class Resources {
     private ResultTable details(ServerInfo info) throws SQLException {
         ProductModel m = model(defaultSince());
         ResultTable t = new ResultTable(Layouts.SERVER_DETAILS);
-        t.add(new Object[] {"server", info.host, info.version, info.name, "RUNNING", "sqlite",
+        t.add(new Object[] {"server", info.host, info.version, info.name, "RUNNING", info.databaseType,
             info.databaseName, Timestamps.tremac(info.started), m.groups.size(),
             m.policies.size(), m.agents.size(), m.relations.size()});
         return t;
@@ -426,13 +426,16 @@ final class Resources {
         final String host;
         final String version;
         final String name;
+        final String databaseType;
         final String databaseName;
         final long started;
 
-        ServerInfo(String host, String version, String name, String databaseName, long started) {
+        ServerInfo(String host, String version, String name, String databaseType, String databaseName,
+                long started) {
             this.host = host;
             this.version = version;
             this.name = name;
+            this.databaseType = databaseType;
             this.databaseName = databaseName;
             this.started = started;
         }

@@ -12,17 +12,24 @@ source scripts/java-env.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" >/dev/null
 cmake --build build -j"$(nproc)" >&2
 
-# The demo's environment, configuration file and key live in demo/run/.
-"$root/demo/setup.sh" "$root/build" "$root/demo/run" >&2
+# The demo's environment, configuration file and key live in demo/run/;
+# KX3_DEMO_DB=postgresql puts the product database on a throwaway PostgreSQL
+# cluster and runs the demo in demo/run/postgresql/.
+case ${KX3_DEMO_DB:-sqlite} in
+  sqlite) run_dir="$root/demo/run" ;;
+  postgresql) run_dir="$root/demo/run/postgresql" ;;
+  *) echo "KX3_DEMO_DB: sqlite (the default) or postgresql, not \"$KX3_DEMO_DB\"" >&2; exit 2 ;;
+esac
+"$root/demo/setup.sh" "$root/build" "$run_dir" >&2
 # shellcheck source=/dev/null
-source "$root/demo/run/env.sh"
+source "$run_dir/env.sh"
 
 # The world the agent watches (product database, management server, history
 # feeder) runs in the background while the agent runs, and stops with it.
-trap '"$root/demo/world.sh" stop "$root/build" "$root/demo/run"' EXIT
-"$root/demo/world.sh" start "$root/build" "$root/demo/run"
+trap '"$root/demo/world.sh" stop "$root/build" "$run_dir"' EXIT
+"$root/demo/world.sh" start "$root/build" "$run_dir"
 
-cd "$root/demo/run"
+cd "$run_dir"
 set +e
 "$root/build/kx3agent" "$@"
 status=$?

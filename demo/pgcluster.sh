@@ -3,7 +3,8 @@
 # only, with password (SCRAM) authentication and no Unix socket:
 #   demo/pgcluster.sh start <cluster dir> <database> <user> [<owner pid>]
 #   demo/pgcluster.sh stop  <cluster dir>
-#   demo/pgcluster.sh port  <cluster dir>
+#   demo/pgcluster.sh port  <cluster dir>      the port it listens on
+#   demo/pgcluster.sh pid   <cluster dir>      the server's pid while it runs
 # start reads the user's password from standard input. The first start makes
 # the cluster (initdb), creates the database and loads product-schema.sql and
 # product-seed.sql into it; a later start of the same directory starts the
@@ -19,7 +20,7 @@ set -euo pipefail
 
 usage() {
   echo "usage: $0 start <cluster dir> <database> <user> [<owner pid>] (password on stdin)" >&2
-  echo "       $0 stop|port <cluster dir>" >&2
+  echo "       $0 stop|port|pid <cluster dir>" >&2
   exit 2
 }
 die() {
@@ -76,6 +77,10 @@ start() {
   IFS= read -r password || true
   [ -n "$password" ] || die "no password on standard input"
   [ -z "$(server_pid)" ] || die "the cluster in $data runs already (pid $(server_pid))"
+
+  # The server runs as the owner, who must reach the directory.
+  as_owner test -x "$dir" ||
+    die "user $(owner_name) cannot reach $dir: its parent directories need search (x) permission"
 
   local fresh=no
   if [ ! -f "$data/PG_VERSION" ]; then
@@ -143,5 +148,6 @@ case $action in
   start) shift 2; start "$@" ;;
   stop) stop ;;
   port) cat "$dir/port" ;;
+  pid) server_pid ;;
   *) usage ;;
 esac

@@ -64,7 +64,13 @@ if [ ! -e "$config_file" ]; then
   # Cipher texts hold letters, digits, '-', '_' and ':' only; the run
   # directory is escaped for sed.
   run_dir_sed=$(printf '%s' "$run_dir" | sed 's/[&|\\]/\\&/g')
-  sed -e "s|@RUN_DIR@|$run_dir_sed|g" \
+  db_settings=()
+  if [ "${KX3_DEMO_DB:-sqlite}" = postgresql ]; then
+    # The cluster demo/world.sh starts; it writes the port in when it runs.
+    db_settings=(-e 's|^KX3DBTYPE = .*|KX3DBTYPE = postgresql|'
+      -e 's|^KX3DBHOST = .*|KX3DBHOST = 127.0.0.1|' -e 's|^KX3DBNAME = .*|KX3DBNAME = kx3demo|')
+  fi
+  sed "${db_settings[@]}" -e "s|@RUN_DIR@|$run_dir_sed|g" \
       -e "s|@LOGIN@|$demo_login|" \
       -e "s|@LOGIN_PASSWORD@|$login_cipher|" \
       -e "s|@KEYSTORE_PASSWORD@|$keystore_cipher|" \

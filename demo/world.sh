@@ -7,7 +7,8 @@
 # It reads the agent's configuration file in the run directory (written by
 # setup.sh): KX3WSPORT is the server's port, KX3QZSEC = YES makes it serve
 # HTTPS, KX3DBNAME is the product database, KX3_KEYSTORE_FILE the key store
-# the agent trusts. The history files are instagg.dat and aggragg.dat in the
+# the agent trusts. KX3DBTYPE = postgresql puts the product database on a
+# throwaway PostgreSQL cluster (world-postgresql.sh). The history files are instagg.dat and aggragg.dat in the
 # run directory, where the agent runs. Logs: devserver.log, feeder.log.
 set -euo pipefail
 
@@ -25,6 +26,8 @@ java=${JAVA_HOME:+$JAVA_HOME/bin/}java
 keytool=${JAVA_HOME:+$JAVA_HOME/bin/}keytool
 # shellcheck source=demo/credentials.sh
 source "$demo_dir/credentials.sh"
+# shellcheck source=demo/world-postgresql.sh
+source "$demo_dir/world-postgresql.sh"
 
 die() {
   echo "$0: $*" >&2
@@ -101,7 +104,12 @@ start() {
   agent_store=$(setting KX3_KEYSTORE_FILE)
   [ -n "$db" ] || die "KX3DBNAME is not set in $(config_file)"
   [[ ${port:-9446} =~ ^[0-9]+$ ]] || die "KX3WSPORT \"$port\" in $(config_file) is not a port"
-  create_database "$db"
+  local db_options=(--db "$db")
+  if [ "$(setting KX3DBTYPE)" = postgresql ]; then
+    postgresql_start
+  else
+    create_database "$db"
+  fi
   create_key_stores "${agent_store:-$run_dir/agent.jks}"
 
   if [ -z "$(running_pid "$run_dir/devserver.pid")" ]; then
@@ -111,7 +119,7 @@ start() {
     fi
     secret_file "$run_dir/devserver.pw" "$login_password"
     rm -f "$run_dir/devserver.port"
-    "$java" -jar "$jar" --db "$db" --user "$demo_login" --password-file "$run_dir/devserver.pw" \
+    "$java" -jar "$jar" "${db_options[@]}" --user "$demo_login" --password-file "$run_dir/devserver.pw" \
       --port "${port:-9446}" --port-file "$run_dir/devserver.port" "${tls[@]}" \
       >>"$run_dir/devserver.log" 2>&1 </dev/null &
     echo $! >"$run_dir/devserver.pid"
@@ -130,7 +138,7 @@ start() {
 
   if [ -z "$(running_pid "$run_dir/feeder.pid")" ]; then
     rm -f "$run_dir/feeder.ready"
-    "$java" -cp "$jar" com.vorn.halden.kx3.devserver.Feeder --db "$db" \
+    "$java" -cp "$jar" com.vorn.halden.kx3.devserver.Feeder "${db_options[@]}" \
       --instances "$run_dir/instagg.dat" --aggregates "$run_dir/aggragg.dat" \
       --interval "${KX3_DEMO_FEED_SECONDS:-10}" --ready-file "$run_dir/feeder.ready" \
       >>"$run_dir/feeder.log" 2>&1 </dev/null &
@@ -164,6 +172,7 @@ stop() {
     fi
     rm -f "$run_dir/$name.pid"
   done
+  postgresql_stop
 }
 
 status() {
@@ -176,6 +185,7 @@ status() {
       echo "$name: stopped"
     fi
   done
+  postgresql_status
 }
 
 case $action in

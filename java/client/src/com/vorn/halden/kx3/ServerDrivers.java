@@ -134,7 +134,9 @@ final class ServerDrivers {
         } catch (MalformedURLException e) {
             throw new IllegalStateException(e.getMessage(), e);
         }
-        URLClassLoader loader = new URLClassLoader(new URL[] {location}, ServerDrivers.class.getClassLoader());
+        // The archive's driver needs only the platform's classes; what the
+        // class path holds (another version of the driver, say) stays out of it.
+        URLClassLoader loader = new URLClassLoader(new URL[] {location}, ClassLoader.getPlatformClassLoader());
         List<Driver> drivers = new ArrayList<>();
         try {
             for (Driver driver : ServiceLoader.load(Driver.class, loader)) {

@@ -44,10 +44,10 @@ public final class DevServer implements AutoCloseable {
 
     /** What the server needs to run. */
     public static final class Config {
-        /** The product database as an SQLite file... */
+        /** The product database as an SQLite file, when productDatabase is not set. */
         public Path database;
-        /** ...or a server database; when set, it is used instead of the file. */
-        public ProductDatabase serverDatabase;
+        /** The product database, a file or a server database. */
+        public ProductDatabase productDatabase;
         public int port;
         public String user = "";
         public String password = "";
@@ -68,14 +68,14 @@ public final class DevServer implements AutoCloseable {
     private final ProductDatabase product;
 
     private DevServer(Config config) throws IOException, GeneralSecurityException {
-        if (config.database == null && config.serverDatabase == null) {
+        if (config.database == null && config.productDatabase == null) {
             throw new IllegalArgumentException("no product database given");
         }
         if (config.user.isEmpty()) {
             throw new IllegalArgumentException("no user given");
         }
         this.config = config;
-        product = config.serverDatabase != null ? config.serverDatabase : ProductDatabase.file(config.database);
+        product = config.productDatabase != null ? config.productDatabase : ProductDatabase.file(config.database);
         InetSocketAddress address = new InetSocketAddress(InetAddress.getLoopbackAddress(), config.port);
         if (config.keyStore != null) {
             HttpsServer secure = HttpsServer.create(address, 16);
@@ -308,8 +308,8 @@ public final class DevServer implements AutoCloseable {
                         throw new IllegalArgumentException("unknown option " + option);
                 }
             }
-            config.serverDatabase = serverDatabase.database();
-            if ((config.database == null) == (config.serverDatabase == null)) {
+            config.productDatabase = serverDatabase.database();
+            if ((config.database == null) == (config.productDatabase == null)) {
                 throw new IllegalArgumentException("give either --db or --db-url");
             }
             if (passwordFile == null || config.user.isEmpty()) {

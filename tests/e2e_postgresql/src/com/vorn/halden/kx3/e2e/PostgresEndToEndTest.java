@@ -41,7 +41,8 @@ import org.junit.rules.TemporaryFolder;
  *
  * The same world in an SQLite file gives the rows the PostgreSQL answers are
  * compared with. Then the faults: the server down at start, gone mid-run and
- * back, a wrong password, a missing table, no driver in KX3JDBCPA.
+ * back (for the history tables and the management server's), a wrong
+ * password, a missing table, no driver in KX3JDBCPA.
  */
 public class PostgresEndToEndTest {
     @ClassRule
@@ -247,9 +248,15 @@ public class PostgresEndToEndTest {
     }
 
     private AgentRun agentOnCluster(String name, String password, String jdbcDirectory) throws Exception {
+        // No management server: the history tables read the database only.
+        return agentOnCluster(name, password, jdbcDirectory, 9);
+    }
+
+    private AgentRun agentOnCluster(String name, String password, String jdbcDirectory, int serverPort)
+            throws Exception {
         Path dir = directory(name);
-        // No management server: these tables read the database only.
-        return new AgentRun(dir, config(dir, 9, postgresql(dir.resolve("kx3agent.key"), password, jdbcDirectory)));
+        return new AgentRun(dir, config(dir, serverPort,
+                postgresql(dir.resolve("kx3agent.key"), password, jdbcDirectory)));
     }
 
     private static int count(AgentRun agent, String table) throws Exception {
@@ -262,14 +269,20 @@ public class PostgresEndToEndTest {
     public void theServerDownAtStartAndGoneMidRunFailsTheRequestsUntilItIsBack() throws Exception {
         Path dir = temp.getRoot().toPath().resolve("outage");
         cluster.stop();
-        try (AgentRun agent = agentOnCluster("outage", PostgresCluster.PASSWORD, "/usr/share/java")) {
+        try (DevServer server = server(ProductDatabase.server(cluster.url(), PostgresCluster.USER,
+                        PostgresCluster.PASSWORD));
+                AgentRun agent = agentOnCluster("outage", PostgresCluster.PASSWORD, "/usr/share/java",
+                        server.port())) {
             assertEquals(0, count(agent, "PCYAGTOTOH"));
+            assertEquals(0, count(agent, "PCYGRPSTAT"));
             awaitFailure(dir, "DatabaseAgentOTOH: cannot open database " + cluster.url(), 1);
             assertTrue(awaitFailure(dir, "Connection to 127.0.0.1:" + cluster.port() + " refused", 1) >= 1);
             cluster.start();
             assertEquals(3, count(agent, "PCYAGTOTOH"));
             assertEquals(3, count(agent, "PCYAGTITOH"));
+            assertEquals(2, count(agent, "PCYGRPSTAT"));
             cluster.stop();
+            assertEquals(0, count(agent, "PCYGRPSTAT"));
             assertEquals(0, count(agent, "PCYAGTITOH"));
             assertEquals(0, count(agent, "PCYAGTOTOH"));
             // Reported again after the success in between.
@@ -278,6 +291,7 @@ public class PostgresEndToEndTest {
             cluster.start();
             assertEquals(3, count(agent, "PCYAGTOTOH"));
             assertEquals(3, count(agent, "PCYAGTITOH"));
+            assertEquals(2, count(agent, "PCYGRPSTAT"));
         } finally {
             cluster.start(); // for the other tests, when a check above failed with it stopped
         }

@@ -116,6 +116,7 @@ start() {
     # Stops the cluster when its owner ends; ends itself when the cluster stops first.
     local postmaster
     postmaster=$(server_pid)
+    # shellcheck disable=SC2016 # the watchdog's own arguments, expanded by it
     nohup bash -c 'while kill -0 "$1" 2>/dev/null && kill -0 "$2" 2>/dev/null; do sleep 1; done
                    kill -0 "$2" 2>/dev/null && exec "$0" stop "$3"' \
       "$demo_dir/$(basename "$0")" "$owner" "$postmaster" "$dir" >/dev/null 2>&1 </dev/null &

@@ -1,3 +1,5 @@
+# shellcheck shell=bash disable=SC2154,SC2034
+# (run_dir, demo_dir and db_password are world.sh's; db_options is read there.)
 # The product database on PostgreSQL, for demo/world.sh (which sources this
 # file) when the configuration's KX3DBTYPE is postgresql: a throwaway cluster
 # in <run dir>/cluster made by demo/pgcluster.sh, listening on 127.0.0.1 only,

@@ -8,8 +8,9 @@
 # setup.sh): KX3WSPORT is the server's port, KX3QZSEC = YES makes it serve
 # HTTPS, KX3DBNAME is the product database, KX3_KEYSTORE_FILE the key store
 # the agent trusts. KX3DBTYPE = postgresql puts the product database on a
-# throwaway PostgreSQL cluster (world-postgresql.sh). The history files are instagg.dat and aggragg.dat in the
-# run directory, where the agent runs. Logs: devserver.log, feeder.log.
+# throwaway PostgreSQL cluster (world-postgresql.sh). The history files are
+# instagg.dat and aggragg.dat in the run directory, where the agent runs.
+# Logs: devserver.log, feeder.log.
 set -euo pipefail
 
 if [ $# -ne 3 ]; then

@@ -292,7 +292,9 @@ bool Console::Execute(const std::string& line) {
     return true;
 }
 
-void Console::Error(const std::string& text) { out_ << "error: " << text << "\n"; }
+// An error answer may quote what was typed: its control bytes are shown as
+// the text rows show them, so an answer cannot steer the operator's terminal.
+void Console::Error(const std::string& text) { out_ << "error: " << Printable(text) << "\n"; }
 
 void Console::Tables() {
     for (const std::string& name : TableNames()) {

@@ -117,8 +117,8 @@ TEST_F(ConsoleTest, TraceRefusesUnitsAndLevelsItCannotPassOnWhole) {
     ASSERT_EQ("ok\n", Run({"TRACE * error"}));
     EXPECT_EQ("error: bad trace unit a=b\n", Run({"TRACE a=b all"}));
     EXPECT_EQ("error: bad trace unit hoa,qnv\n", Run({"TRACE hoa,qnv all"}));
-    EXPECT_EQ(std::string("error: bad trace unit hoa\0x\n", 28), Run({std::string("TRACE hoa\0x all", 15)}));
-    EXPECT_EQ(std::string("error: unknown trace level all\0x\n", 33), Run({std::string("TRACE hoa all\0x", 15)}));
+    EXPECT_EQ("error: bad trace unit hoa?x\n", Run({std::string("TRACE hoa\0x all", 15)}));
+    EXPECT_EQ("error: unknown trace level all?x\n", Run({std::string("TRACE hoa all\0x", 15)}));
     EXPECT_EQ("0x80", std::string(ras1::CurrentConfiguration(configuration, sizeof configuration)));
 }
 
@@ -204,6 +204,20 @@ TEST_F(ConsoleTest, ConsoleOnAPipeSkipsAnOverlongLine) {
     writer.join();
     close(fds[0]);
     EXPECT_EQ("error: line longer than 65536 bytes\nKX3.TESTTAB\n", out.str());
+}
+
+TEST_F(ConsoleTest, ErrorAnswersShowControlBytesAsQuestionMarks) {
+    struct Case {
+        std::string command;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM \033[31mRED", "error: unknown table ?[31mRED\n"},
+        {"FROB\033]0;title\007", "error: unknown command FROB?]0;title?\n"},
+        {"DESCRIBE A\x7f\x01", "error: unknown table A??\n"},
+        {"SAMPLE 1\x1b", "error: unknown request 1?\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.answer, Run({c.command})) << c.command;
 }
 
 TEST_F(ConsoleTest, ConsoleWaitingForInputEndsOnShutdown) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "hoa_internal.h"
@@ -16,7 +17,7 @@
 namespace hoa {
 namespace {
 
-// A longer line is refused and skipped up to its end.
+// A longer line (without its line end) is refused, once, and skipped up to its end.
 constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr const char* kPrompt = "kx3> ";
 
@@ -239,6 +240,61 @@ std::string Printable(std::string text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return text;
 }
+
+// One input line, or the mark of a line refused for its length.
+struct InputLine {
+    bool tooLong;
+    std::string text;
+};
+
+// Cuts input bytes into lines. A line longer than kMaxLineBytes (not
+// counting its line end, LF or CR LF) is dropped as it arrives, so that it
+// costs no more memory than the limit, and is reported once.
+class LineSplitter {
+public:
+    void Add(const char* data, size_t size, std::deque<InputLine>* lines) {
+        while (size > 0) {
+            const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+            size_t part = newline ? static_cast<size_t>(newline - data) : size;
+            if (!tooLong_) {
+                pending_.append(data, part);
+                if (Overlong()) {
+                    tooLong_ = true;
+                    pending_.clear();
+                    pending_.shrink_to_fit();
+                }
+            }
+            inLine_ = inLine_ || part > 0;
+            if (!newline) return;
+            EndLine(lines);
+            data += part + 1;
+            size -= part + 1;
+        }
+    }
+    // End of input: a last line without its newline still counts.
+    void Finish(std::deque<InputLine>* lines) {
+        if (inLine_) EndLine(lines);
+    }
+    // True while part of a line has been read.
+    bool InLine() const { return inLine_; }
+
+private:
+    bool Overlong() const {
+        // A CR that may yet turn out to be the CR of CR LF is not counted.
+        return pending_.size() > kMaxLineBytes + 1 ||
+               (pending_.size() == kMaxLineBytes + 1 && pending_.back() != '\r');
+    }
+    void EndLine(std::deque<InputLine>* lines) {
+        lines->push_back({tooLong_, std::move(pending_)});
+        pending_.clear();
+        tooLong_ = false;
+        inLine_ = false;
+    }
+
+    std::string pending_;
+    bool tooLong_ = false;
+    bool inLine_ = false;
+};
 
 void TraceCommand(const std::string& line) {
     static RAS1_EPB epb(internal::kTraceUnit, "Console");
@@ -466,28 +522,26 @@ void RunConsoleOnInput(int fd, std::ostream& out) {
     platform::PrepareWakeup();
     Console console(out);
     const bool prompt = platform::IsTerminal(fd);
-    std::string pending;
-    bool skipping = false;  // inside a line that was too long
+    LineSplitter splitter;
+    std::deque<InputLine> lines;
+    // Runs the lines read so far; false once the console is to end.
+    auto runLines = [&]() {
+        while (!lines.empty() && !Stopping()) {
+            InputLine line = std::move(lines.front());
+            lines.pop_front();
+            if (line.tooLong) {
+                out << "error: line longer than " << kMaxLineBytes << " bytes\n";
+                out.flush();
+            } else if (!console.Execute(line.text)) {
+                return false;
+            }
+        }
+        return !Stopping();
+    };
     char buffer[4096];
     for (;;) {
-        size_t newline;
-        while (!Stopping() && (newline = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (skipping) {
-                skipping = false;
-                continue;
-            }
-            if (!console.Execute(line)) return;
-        }
-        if (Stopping()) return;
-        if (pending.size() > kMaxLineBytes) {
-            out << "error: line longer than " << kMaxLineBytes << " bytes\n";
-            out.flush();
-            pending.clear();
-            skipping = true;
-        }
-        if (prompt && pending.empty()) out << kPrompt << std::flush;
+        if (!runLines()) return;
+        if (prompt && !splitter.InLine()) out << kPrompt << std::flush;
         platform::InputWait wait = platform::WaitForInput(fd);
         if (wait == platform::InputWait::Woken) continue;
         long n = wait == platform::InputWait::Ready ? platform::ReadInput(fd, buffer, sizeof buffer) : -1;
@@ -497,10 +551,11 @@ void RunConsoleOnInput(int fd, std::ostream& out) {
             return;
         }
         if (n == 0) {  // end of input: the last line may lack its newline
-            if (!skipping && !pending.empty()) console.Execute(pending);
+            splitter.Finish(&lines);
+            runLines();
             return;
         }
-        pending.append(buffer, static_cast<size_t>(n));
+        splitter.Add(buffer, static_cast<size_t>(n), &lines);
     }
 }
 

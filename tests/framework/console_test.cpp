@@ -206,6 +206,54 @@ TEST_F(ConsoleTest, ConsoleOnAPipeSkipsAnOverlongLine) {
     EXPECT_EQ("error: line longer than 65536 bytes\nKX3.TESTTAB\n", out.str());
 }
 
+// Feeds input to a console on a pipe from a thread of its own; what it printed.
+std::string RunOnPipe(const std::string& input) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < input.size()) {
+            ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+    });
+    std::ostringstream out;
+    hoa::RunConsoleOnInput(fds[0], out);
+    writer.join();
+    close(fds[0]);
+    return out.str();
+}
+
+// "TABLES" padded with blanks to the given length.
+std::string TablesLine(size_t length) { return "TABLES" + std::string(length - 6, ' '); }
+
+TEST_F(ConsoleTest, ConsoleRefusesEachOverlongLineOnceAtExactlyTheLimit) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", TablesLine(65536), false},
+        {"at the limit before CR LF", TablesLine(65536) + "\r", false},
+        {"one byte over", TablesLine(65537), true},
+        {"69006 bytes", TablesLine(69006), true},
+        {"1 MiB", TablesLine(1024 * 1024), true},
+    };
+    const std::string refused = "error: line longer than 65536 bytes\n";
+    for (const Case& c : cases) {
+        std::string expected = (c.refused ? refused : std::string("KX3.TESTTAB\n")) + "KX3.TESTTAB\n";
+        EXPECT_EQ(expected, RunOnPipe(c.line + "\nTABLES\n")) << c.what;
+    }
+    // Two overlong lines in a row: one error each.
+    EXPECT_EQ(refused + refused + "KX3.TESTTAB\n",
+              RunOnPipe(TablesLine(70000) + "\n" + TablesLine(200000) + "\nTABLES\n"));
+    // An overlong last line without its newline.
+    EXPECT_EQ("KX3.TESTTAB\n" + refused, RunOnPipe("TABLES\n" + TablesLine(100000)));
+}
+
 TEST_F(ConsoleTest, ErrorAnswersShowControlBytesAsQuestionMarks) {
     struct Case {
         std::string command;

@@ -516,7 +516,7 @@ void RunConsole(std::istream& in, std::ostream& out) {
     out.flush();
 }
 
-void RunConsoleOnInput(int fd, std::ostream& out) {
+bool RunConsoleOnInput(int fd, std::ostream& out) {
     static RAS1_EPB epb(internal::kTraceUnit, "RunConsoleOnInput");
     namespace platform = kx3host::platform;
     platform::PrepareWakeup();
@@ -524,36 +524,49 @@ void RunConsoleOnInput(int fd, std::ostream& out) {
     const bool prompt = platform::IsTerminal(fd);
     LineSplitter splitter;
     std::deque<InputLine> lines;
+    // Nobody reads the answers any more (standard output closed): working
+    // on would be working for nobody.
+    auto outputLost = [&]() {
+        if (out.good()) return false;
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+            RAS1_Printf(epb, __LINE__, "Error: console output cannot be written; the console ends.\n");
+        return true;
+    };
+    bool lost = false;
     // Runs the lines read so far; false once the console is to end.
     auto runLines = [&]() {
         while (!lines.empty() && !Stopping()) {
             InputLine line = std::move(lines.front());
             lines.pop_front();
+            bool goOn = true;
             if (line.tooLong) {
                 out << "error: line longer than " << kMaxLineBytes << " bytes\n";
                 out.flush();
-            } else if (!console.Execute(line.text)) {
-                return false;
+            } else {
+                goOn = console.Execute(line.text);
             }
+            if (outputLost()) lost = true;
+            if (!goOn || lost) return false;
         }
         return !Stopping();
     };
     char buffer[4096];
     for (;;) {
-        if (!runLines()) return;
+        if (!runLines()) return !lost;
         if (prompt && !splitter.InLine()) out << kPrompt << std::flush;
+        if (outputLost()) return false;
         platform::InputWait wait = platform::WaitForInput(fd);
         if (wait == platform::InputWait::Woken) continue;
         long n = wait == platform::InputWait::Ready ? platform::ReadInput(fd, buffer, sizeof buffer) : -1;
         if (n < 0) {
             if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
                 RAS1_Printf(epb, __LINE__, "Error: console input failed: %s.\n", std::strerror(errno));
-            return;
+            return true;
         }
         if (n == 0) {  // end of input: the last line may lack its newline
             splitter.Finish(&lines);
             runLines();
-            return;
+            return !lost;
         }
         splitter.Add(buffer, static_cast<size_t>(n), &lines);
     }

@@ -48,6 +48,8 @@ private:
 void RunConsole(std::istream& in, std::ostream& out);
 // The same on an input descriptor; a stop request (HOA_Shutdown, a stop
 // signal) ends the wait for the next line. Shows a prompt on a terminal.
-void RunConsoleOnInput(int fd, std::ostream& out);
+// An answer that cannot be written ends the console as end of input does;
+// the result is false then.
+bool RunConsoleOnInput(int fd, std::ostream& out);
 
 }  // namespace hoa

@@ -3,6 +3,7 @@
 #include "ras1.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,9 @@ namespace {
 
 constexpr unsigned kDefaultLevels = RAS1_LEVEL_ERROR;
 constexpr size_t kDefaultMaxBytes = 10u * 1024u * 1024u;
+constexpr unsigned long kDefaultMaxKb = kDefaultMaxBytes / 1024u;
+// 4 GiB: a larger trace file is no longer one an operator can read.
+constexpr unsigned long kLargestMaxKb = 4ul * 1024ul * 1024ul;
 constexpr const char* kDefaultFile = "./kx3agent_trace.log";
 
 struct UnitRule {
@@ -53,6 +57,8 @@ size_t g_maxBytes = kDefaultMaxBytes;
 size_t g_written = 0;
 bool g_fileChosen = false;
 bool g_buildReported = false;
+// A KX3_TRACE_MAX_KB that cannot be used, written once the file is open.
+std::string g_fileSettingError;
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -163,9 +169,18 @@ void ChooseFileLocked() {
     FileNameState() = (path && *path) ? path : kDefaultFile;
     const char* maxKb = std::getenv("KX3_TRACE_MAX_KB");
     if (maxKb && *maxKb) {
-        char* end = nullptr;
-        unsigned long kb = std::strtoul(maxKb, &end, 10);
-        if (*end == '\0' && kb > 0) g_maxBytes = static_cast<size_t>(kb) * 1024u;
+        // Digits only: strtoul alone would take "-1" as its largest value,
+        // whose KiB overflow the size, and rotate on every record.
+        bool digits = std::strspn(maxKb, "0123456789") == std::strlen(maxKb);
+        errno = 0;
+        unsigned long long kb = digits ? std::strtoull(maxKb, nullptr, 10) : 0;
+        if (digits && errno == 0 && kb >= 1 && kb <= kLargestMaxKb) {
+            g_maxBytes = static_cast<size_t>(kb) * 1024u;
+        } else {
+            g_maxBytes = kDefaultMaxBytes;
+            g_fileSettingError = std::string("Error: KX3_TRACE_MAX_KB \"") + maxKb + "\" is not a number from 1 to " +
+                                 std::to_string(kLargestMaxKb) + "; using " + std::to_string(kDefaultMaxKb) + ".";
+        }
     }
 }
 
@@ -210,6 +225,12 @@ void ReportBuildLocked(const RAS1_EPB& epb) {
 
 void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
     if (!OpenFileLocked()) return;
+    if (!g_fileSettingError.empty()) {
+        static RAS1_EPB report("ras1", "configure");
+        std::string error;
+        error.swap(g_fileSettingError);
+        WriteRecordLocked(report, error.c_str());
+    }
     struct timespec now;
     BSS1_GetTime(&now);
     time_t secs = now.tv_sec;
@@ -376,6 +397,7 @@ void SetFile(const char* path, size_t maxBytes) {
     g_file = nullptr;
     g_fileChosen = false;
     g_maxBytes = kDefaultMaxBytes;
+    g_fileSettingError.clear();
     if (path) {
         g_fileChosen = true;
         FileNameState() = path;

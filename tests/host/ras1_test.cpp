@@ -264,6 +264,69 @@ TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {
     }
 }
 
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(Ras1Rotation, UnusableMaxKbIsRefusedWithARecordAndTheDefaultKept) {
+    const char* const bad[] = {"-1", "0", "abc", "12k", " 5", "100000000000000000000000",
+                               "18014398509481984",  // its KiB overflow a 64-bit size
+                               "4194305"};
+    for (const char* value : bad) {
+        ScratchDir dir;
+        const std::string file = dir.File("trace.log");
+        {
+            ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
+            ScopedEnvironment size("KX3_TRACE_MAX_KB", value);
+            ras1::SetFile(nullptr, 0);  // chosen again from the environment
+            RAS1_EPB epb("kx3rot", "few");
+            for (int i = 0; i < 3; ++i) RAS1_Printf(epb, __LINE__, "record %d", i);
+            ras1::SetFile(nullptr, 0);
+        }
+        EXPECT_FALSE(testsupport::Exists(file + ".1")) << value << ": rotated";
+        std::string text = ReadFile(file);
+        EXPECT_NE(std::string::npos, text.find(std::string("ras1 configure: Error: KX3_TRACE_MAX_KB \"") + value +
+                                               "\" is not a number from 1 to 4194304; using 10240.\n"))
+            << value << ":\n" << text;
+        EXPECT_NE(std::string::npos, text.find("kx3rot few: record 2\n")) << value;
+    }
+    ras1::SetFile(nullptr, 0);
+}
+
+TEST(Ras1Rotation, MaxKbFromTheEnvironmentSetsTheRotationSize) {
+    ScratchDir dir;
+    const std::string file = dir.File("trace.log");
+    {
+        ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
+        ScopedEnvironment size("KX3_TRACE_MAX_KB", "1");
+        ras1::SetFile(nullptr, 0);
+        RAS1_EPB epb("kx3rot", "fill");
+        for (int i = 0; i < 40 && !testsupport::Exists(file + ".1"); ++i)
+            RAS1_Printf(epb, __LINE__, "record %d of forty bytes or so", i);
+        ras1::SetFile(nullptr, 0);
+    }
+    ASSERT_TRUE(testsupport::Exists(file + ".1"));
+    EXPECT_GE(ReadFile(file + ".1").size(), 1024u);
+    EXPECT_LT(ReadFile(file + ".1").size(), 1024u + 200u);
+    EXPECT_EQ(std::string::npos, ReadFile(file + ".1").find("Error:"));
+}
+
 TEST(Ras1Concurrency, ConcurrentWritersProduceWholeLines) {
     TraceCapture trace("all");
     const int kThreads = 8;

@@ -9,6 +9,7 @@ struct AgentRun {
     int exitStatus = -1;    // the status passed to exit, or -1
     int signal = 0;         // the signal that ended it, or 0
     std::string output;     // standard output
+    std::string errors;     // standard error
 };
 
 // Runs the program with exactly the given environment (plus the sanitizer

@@ -88,6 +88,13 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
     return true;
 }
 
+// 'text' with each quote doubled, as a condition takes it.
+std::string QuotedText(const std::string& value) {
+    std::string text = "'";
+    for (char c : value) text += c == '\'' ? std::string("''") : std::string(1, c);
+    return text + "'";
+}
+
 bool IsKeyword(const Token& token, const char* keyword) {
     return token.kind == Token::Word && internal::SameText(token.text, keyword);
 }
@@ -102,7 +109,9 @@ _IntfOper OperatorOf(const std::string& text) {
 }
 
 // [WHERE <COLUMN> <op> <value> [AND ...]] from tokens[at] to the end.
-bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error) {
+// *text gets the conditions as they would be typed again.
+bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error,
+                std::string* text = nullptr) {
     if (at == tokens.size()) return true;
     if (!IsKeyword(tokens[at], "WHERE")) {
         *error = "expected WHERE, found " + tokens[at].text;
@@ -128,6 +137,10 @@ bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Conditi
         }
         condition.value = tokens[at + 2].text;
         where->push_back(condition);
+        if (text) {
+            *text += (where->size() == 1 ? "WHERE " : " AND ") + condition.column + " " + tokens[at + 1].text + " ";
+            *text += tokens[at + 2].kind == Token::Number ? condition.value : QuotedText(condition.value);
+        }
         at += 3;
         if (at == tokens.size()) return true;
         if (!IsKeyword(tokens[at], "AND")) {
@@ -306,15 +319,18 @@ void TraceCommand(const std::string& line) {
 Console::Console(std::ostream& out) : out_(out) {}
 
 Console::~Console() {
-    for (unsigned long id : opened_) CloseRequest(id, nullptr);
+    for (const auto& request : opened_) CloseRequest(request.first, nullptr);
 }
 
 bool Console::Execute(const std::string& line) {
     std::string text = line;
-    while (!text.empty() && IsSpace(text.back())) text.pop_back();
     size_t start = 0;
     while (start < text.size() && IsSpace(text[start])) ++start;
-    if (start == text.size()) return true;
+    // A comment line, as in a script piped in.
+    if (start < text.size() && text[start] == '#') return true;
+    // Blanks and a trailing ';' (or several), as typed after SQL habits.
+    while (!text.empty() && (IsSpace(text.back()) || text.back() == ';')) text.pop_back();
+    if (start >= text.size()) return true;
     TraceCommand(text);
     size_t end = start;
     while (end < text.size() && !IsSpace(text[end])) ++end;
@@ -341,6 +357,11 @@ bool Console::Execute(const std::string& line) {
         SetFormat(arguments);
     } else if (keyword == "TRACE") {
         Trace(arguments);
+    } else if (keyword == "HELP") {
+        Help();
+    } else if (keyword == "REQUESTS") {
+        if (!Words(arguments).empty()) Error("malformed REQUESTS, expected REQUESTS");
+        else Requests();
     } else {
         Error("unknown command " + text.substr(start, end - start));
     }
@@ -351,6 +372,27 @@ bool Console::Execute(const std::string& line) {
 // An error answer may quote what was typed: its control bytes are shown as
 // the text rows show them, so an answer cannot steer the operator's terminal.
 void Console::Error(const std::string& text) { out_ << "error: " << Printable(text) << "\n"; }
+
+void Console::Help() {
+    out_ << "TABLES                          the tables, one KX3.<TABLE> per line\n"
+            "DESCRIBE <TABLE>                its columns: index, label, type code, offset, width\n"
+            "SELECT * FROM <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]\n"
+            "                                one sample of a new request: the rows and (<n> rows)\n"
+            "OPEN <TABLE> [WHERE ...]        opens a request: its id\n"
+            "SAMPLE <id>                     samples an open request again: the rows and (<n> rows)\n"
+            "CLOSE <id>                      ends an open request\n"
+            "REQUESTS                        the open requests: id, table, conditions\n"
+            "FORMAT TEXT|JSON                aligned table, or one JSON object per row\n"
+            "TRACE [<unit|*> <levels>]       shows or changes the trace levels (error, flow, detail, row, all, none)\n"
+            "HELP                            this list\n"
+            "QUIT                            stops the agent\n"
+            "Operators = <> < <= > >=; values are integers or 'quoted text'; a line starting with # is a comment.\n";
+}
+
+void Console::Requests() {
+    for (const auto& [id, description] : opened_) out_ << id << " " << description << "\n";
+    out_ << "(" << opened_.size() << (opened_.size() == 1 ? " request)\n" : " requests)\n");
+}
 
 void Console::Tables() {
     for (const std::string& name : TableNames()) {
@@ -396,10 +438,13 @@ void Console::Open(const std::string& arguments) {
     if (tokens.empty() || tokens[0].kind != Token::Word)
         return Error("malformed OPEN, expected OPEN <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]");
     std::vector<Condition> where;
-    if (!ParseWhere(tokens, 1, &where, &error)) return Error(error);
+    std::string conditions;
+    if (!ParseWhere(tokens, 1, &where, &error, &conditions)) return Error(error);
     unsigned long id = OpenRequest(tokens[0].text, where, &error);
     if (!id) return Error(error);
-    opened_.insert(id);
+    std::string table = internal::UpperCase(tokens[0].text);
+    if (table.rfind("KX3.", 0) == 0) table.erase(0, 4);
+    opened_[id] = Printable(conditions.empty() ? table : table + " " + conditions);
     out_ << id << "\n";
 }
 
@@ -435,7 +480,13 @@ void Console::SetFormat(const std::string& arguments) {
 
 void Console::Trace(const std::string& arguments) {
     std::vector<std::string> words = Words(arguments);
-    if (words.size() != 2) return Error("malformed TRACE, expected TRACE <unit|*> <levels>");
+    if (words.empty()) {
+        // The rules in KX3_TRACE's syntax: default levels, then unit=levels.
+        char configuration[4096];
+        out_ << ras1::CurrentConfiguration(configuration, sizeof configuration) << "\n";
+        return;
+    }
+    if (words.size() != 2) return Error("malformed TRACE, expected TRACE [<unit|*> <levels>]");
     // The trace takes terminated texts: a zero byte would cut a word short.
     if (words[0].find('\0') != std::string::npos || !ras1::IsUnitName(words[0].c_str()))
         return Error("bad trace unit " + words[0]);
@@ -443,7 +494,13 @@ void Console::Trace(const std::string& arguments) {
     const char* why = nullptr;
     if (!ras1::SetUnitLevels(words[0].c_str(), words[1].c_str(), &why))
         return Error(std::string(why ? why : "bad trace levels") + " " + words[1]);
-    out_ << "ok\n";
+    // Most likely a typing error; the rule stays, since a unit registers
+    // its trace points only when they are first used.
+    if (!ras1::IsRegisteredUnit(words[0].c_str()))
+        out_ << "warning: no trace point of unit " << Printable(words[0])
+             << " is registered yet; the rule is set and applies when one registers\n";
+    else
+        out_ << "ok\n";
 }
 
 void Console::PrintRows(const Sample& sample) {
@@ -504,7 +561,7 @@ void Console::PrintRows(const Sample& sample) {
         }
         for (const auto& line : cells) printLine(line);
     }
-    out_ << "(" << count << " rows)\n";
+    out_ << "(" << count << (count == 1 ? " row)\n" : " rows)\n");
 }
 
 void RunConsole(std::istream& in, std::ostream& out) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,11 @@ std::string& FileNameState() {
 }
 
 std::mutex g_configMutex;
+// Units whose trace points have synced; like the rest, never destroyed.
+std::set<std::string>& UnitsState() {
+    static std::set<std::string>* units = new std::set<std::string>;
+    return *units;
+}
 bool g_configLoaded = false;
 // Starts at 1 so that a fresh trace point (generation 0) always syncs once.
 std::atomic<unsigned> g_generation{1};
@@ -323,6 +329,7 @@ unsigned RAS1_Sync(RAS1_EPB& epb) {
         environmentError.swap(g_environmentError);
         current = g_generation.load(std::memory_order_acquire);
         levels = LevelsForUnitLocked(epb.unit ? epb.unit : "");
+        if (epb.unit) UnitsState().insert(epb.unit);
         epb.level.store(levels, std::memory_order_relaxed);
         epb.generation.store(current, std::memory_order_release);
     }
@@ -376,6 +383,18 @@ bool Configure(const char* configText, const char** error) {
 bool IsUnitName(const char* unit) {
     if (!unit || !*unit || std::strpbrk(unit, ",=")) return false;
     return Trim(unit) == unit;
+}
+
+bool IsRegisteredUnit(const char* pattern) {
+    if (!pattern) return false;
+    std::string text = pattern;
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    if (!text.empty() && text.back() == '*') {
+        text.pop_back();
+        auto first = UnitsState().lower_bound(text);
+        return first != UnitsState().end() && first->compare(0, text.size(), text) == 0;
+    }
+    return UnitsState().count(text) > 0;
 }
 
 bool SetUnitLevels(const char* unit, const char* levelsText, const char** error) {

@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, SelectConditionsAreAndedAndKeywordsTakeAnyCase) {
     EXPECT_EQ("name  count  code\n"
               "----  -----  ----\n"
               "beta      2  B2\n"
-              "(1 rows)\n",
+              "(1 row)\n",
               Run({"select * from testtab where count > 1 and Name <> 'gamma'"}));
     EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n",
               Run({"SELECT * FROM KX3.TESTTAB WHERE NAME = 'alpha' AND COUNT <> 1"}));
@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, OpenSampleAndCloseARequest) {
     console.Execute("CLOSE " + id);
     console.Execute("SAMPLE " + id);
     const std::string row = "{\"table\":\"TESTTAB\",\"row\":{\"name\":\"alpha\",\"count\":1,\"code\":\"A1\"}}\n";
-    EXPECT_EQ(row + "(1 rows)\n" + row + "(1 rows)\nok\n" + "error: unknown request " + id + "\n" +
+    EXPECT_EQ(row + "(1 row)\n" + row + "(1 row)\nok\n" + "error: unknown request " + id + "\n" +
                   "error: unknown request " + id + "\n",
               out.str());
     EXPECT_EQ(0, table.live.load());
@@ -109,7 +109,7 @@ TEST_F(ConsoleTest, TraceChangesLevelsWhileRunning) {
     EXPECT_EQ("ok\n", Run({"trace * error"}));
     EXPECT_EQ("0x80", std::string(ras1::CurrentConfiguration(configuration, sizeof configuration)));
     EXPECT_EQ("error: unknown trace level loud\n", Run({"TRACE hoa loud"}));
-    EXPECT_EQ("error: malformed TRACE, expected TRACE <unit|*> <levels>\n", Run({"TRACE hoa"}));
+    EXPECT_EQ("error: malformed TRACE, expected TRACE [<unit|*> <levels>]\n", Run({"TRACE hoa"}));
 }
 
 TEST_F(ConsoleTest, TraceRefusesUnitsAndLevelsItCannotPassOnWhole) {
@@ -155,9 +155,9 @@ TEST_F(ConsoleTest, BadCommandsGetOneErrorLineAndTheConsoleGoesOn) {
 
 TEST_F(ConsoleTest, QuotedTextKeepsBlanksOperatorsAndDoubledQuotes) {
     table.SetRows({MakeRow("it's", 1, "A"), MakeRow("a=b <c>", 2, "B")});
-    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"it's\",\"count\":1,\"code\":\"A\"}}\n(1 rows)\n",
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"it's\",\"count\":1,\"code\":\"A\"}}\n(1 row)\n",
               Run({"FORMAT JSON", "SELECT * FROM TESTTAB WHERE NAME = 'it''s'"}));
-    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"a=b <c>\",\"count\":2,\"code\":\"B\"}}\n(1 rows)\n",
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"a=b <c>\",\"count\":2,\"code\":\"B\"}}\n(1 row)\n",
               Run({"FORMAT JSON", "SELECT * FROM TESTTAB WHERE NAME='a=b <c>'"}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, ConsoleOnAPipeReadsToTheEndAndShowsNoPrompt) {
     std::ostringstream out;
     hoa::RunConsoleOnInput(fds[0], out);
     close(fds[0]);
-    EXPECT_EQ("KX3.TESTTAB\nname   count  code\n-----  -----  ----\ngamma      3  C3\n(1 rows)\nKX3.TESTTAB\n",
+    EXPECT_EQ("KX3.TESTTAB\nname   count  code\n-----  -----  ----\ngamma      3  C3\n(1 row)\nKX3.TESTTAB\n",
               out.str());
 }
 
@@ -204,6 +204,69 @@ TEST_F(ConsoleTest, ConsoleOnAPipeSkipsAnOverlongLine) {
     writer.join();
     close(fds[0]);
     EXPECT_EQ("error: line longer than 65536 bytes\nKX3.TESTTAB\n", out.str());
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandOnALineOfItsOwn) {
+    const std::string help = Run({"HELP"});
+    const std::string lines = "\n" + help;
+    for (const char* command : {"TABLES", "DESCRIBE", "SELECT", "OPEN", "SAMPLE", "CLOSE", "REQUESTS", "FORMAT",
+                                "TRACE", "HELP", "QUIT"})
+        EXPECT_NE(std::string::npos, lines.find(std::string("\n") + command + " ")) << command << "\n" << help;
+    EXPECT_EQ(help, Run({"help;"}));
+}
+
+TEST_F(ConsoleTest, RequestsListsTheOpenRequestsWithTableAndConditions) {
+    std::ostringstream out;
+    hoa::Console console(out);
+    console.Execute("REQUESTS");
+    console.Execute("OPEN kx3.testtab");
+    console.Execute("OPEN TESTTAB WHERE name = 'it''s' AND COUNT >= -2");
+    console.Execute("REQUESTS");
+    std::string text = out.str();
+    std::istringstream lines(text);
+    std::string none, first, second;
+    std::getline(lines, none);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ("(0 requests)", none);
+    EXPECT_EQ(text, "(0 requests)\n" + first + "\n" + second + "\n" + first + " TESTTAB\n" + second +
+                        " TESTTAB WHERE NAME = 'it''s' AND COUNT >= -2\n(2 requests)\n");
+    console.Execute("CLOSE " + first);
+    out.str("");
+    console.Execute("REQUESTS");
+    EXPECT_EQ(second + " TESTTAB WHERE NAME = 'it''s' AND COUNT >= -2\n(1 request)\n", out.str());
+    EXPECT_EQ("error: malformed REQUESTS, expected REQUESTS\n", Run({"REQUESTS 1"}));
+}
+
+TEST_F(ConsoleTest, TrailingSemicolonsCommentLinesAndTheSingularRow) {
+    EXPECT_EQ("KX3.TESTTAB\nKX3.TESTTAB\n", Run({"TABLES;", "# TABLES", "   # a comment", "#", "TABLES ; ;"}));
+    EXPECT_EQ("name   count  code\n-----  -----  ----\nalpha      1  A1\n(1 row)\n",
+              Run({"SELECT * FROM TESTTAB WHERE COUNT = 1;"}));
+    EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", Run({"SELECT * FROM TESTTAB WHERE COUNT = 7"}));
+    // A ';' inside quoted text is part of the value.
+    EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", Run({"SELECT * FROM TESTTAB WHERE NAME = 'alpha;';"}));
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"beta\",\"count\":2,\"code\":\"B2\"}}\n(1 row)\n",
+              Run({"FORMAT JSON;", "SELECT * FROM TESTTAB WHERE CODE = 'B2' ;"}));
+}
+
+TEST_F(ConsoleTest, TraceAloneShowsTheRulesAndAnUnknownUnitGetsAWarning) {
+    ASSERT_EQ("ok\n", Run({"TRACE * error"}));
+    ASSERT_EQ("ok\n", Run({"TRACE hoa detail+flow"}));
+    EXPECT_EQ("0x80,hoa=0x50\n", Run({"TRACE"}));
+    EXPECT_EQ("warning: no trace point of unit kx3nosuch is registered yet; the rule is set and applies when one "
+              "registers\n",
+              Run({"TRACE kx3nosuch all"}));
+    EXPECT_EQ("0x80,hoa=0x50,kx3nosuch=0xd1\n", Run({"TRACE;"}));
+    EXPECT_EQ("ok\n", Run({"TRACE ho* row"}));  // a prefix of a registered unit
+    EXPECT_EQ("warning: no trace point of unit zz* is registered yet; the rule is set and applies when one "
+              "registers\n",
+              Run({"TRACE zz* row"}));
+    // The unit registers when one of its trace points is first used.
+    static RAS1_EPB late("kx3nosuch", "late");
+    RAS1_Sync(late);
+    EXPECT_EQ(RAS1_LEVEL_ERROR | RAS1_LEVEL_FLOW | RAS1_LEVEL_DETAIL | RAS1_LEVEL_ROW, RAS1_Sync(late));
+    EXPECT_EQ("ok\n", Run({"TRACE kx3nosuch error"}));
+    EXPECT_EQ("ok\n", Run({"TRACE * error"}));
 }
 
 // Feeds input to a console on a pipe from a thread of its own; what it printed.

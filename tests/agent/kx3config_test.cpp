@@ -2,6 +2,8 @@
 // settings that come out, the trace texts, and the three passwords.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <ostream>
 #include <string>
 
@@ -12,6 +14,10 @@
 #include "trace_file.h"
 
 namespace {
+
+std::string RequiredSections(const std::string& ms = "", const std::string& rt = "", const std::string& db = "") {
+    return "[qzmsconfig]\n" + ms + "[qzrtconfig]\n" + rt + "[qzdbconfig]\n" + db;
+}
 
 class Configuration : public ::testing::Test {
 protected:
@@ -31,7 +37,7 @@ protected:
 
     // The three sections every file needs, with a few settings.
     static std::string Required(const std::string& ms = "", const std::string& rt = "", const std::string& db = "") {
-        return "[qzmsconfig]\n" + ms + "[qzrtconfig]\n" + rt + "[qzdbconfig]\n" + db;
+        return RequiredSections(ms, rt, db);
     }
 
     TempDir dir_;
@@ -322,6 +328,87 @@ TEST_F(Configuration, ValuesTooLongForTheirFieldsAreCutAndNamed) {
         << trace_.Contents();
     EXPECT_EQ(trace_.CountMessage("Error: value of \"KX3DBNAME\" is longer than 511 characters; it is cut to that length."), 1)
         << trace_.Contents();
+}
+
+struct MistakeCase {
+    const char* name;
+    std::string config;
+    std::string record;  // "%PATH%" stands for the configuration file's path
+    bool readable;       // start-up goes on
+};
+
+void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationMistake : public Configuration, public ::testing::WithParamInterface<MistakeCase> {};
+
+// Mistakes the file syntax accepts: each gets an error record of its own,
+// and start-up goes on as it would without it.
+TEST_P(ConfigurationMistake, GetsAnErrorRecordOfItsOwn) {
+    const MistakeCase& c = GetParam();
+    WriteConfig(c.config);
+    std::string record = c.record;
+    size_t at = record.find("%PATH%");
+    if (at != std::string::npos) record.replace(at, 6, KX3_ConfigPath);
+    EXPECT_EQ(kx3ReadConfiguration(), c.readable) << trace_.Contents();
+    EXPECT_EQ(trace_.CountMessage(record), 1) << trace_.Contents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationMistake,
+    ::testing::Values(
+        MistakeCase{"misspelt_key", RequiredSections("KX3WSPROT = 9446\n"),
+                    "Error: unknown key \"KX3WSPROT\" in section [qzmsconfig] of config file \"%PATH%\"; it is ignored.",
+                    true},
+        MistakeCase{"key_of_another_section", RequiredSections("", "", "KX3HRSDISP = 4\n"),
+                    "Error: unknown key \"KX3HRSDISP\" in section [qzdbconfig] of config file \"%PATH%\"; it is "
+                    "ignored.",
+                    true},
+        MistakeCase{"comment_after_value", RequiredSections("KX3WSHOST = localhost    # the default\n"),
+                    "Error: value of \"KX3WSHOST\" in section [qzmsconfig] of config file \"%PATH%\" holds \" #\"; "
+                    "comments go on lines of their own, so it is taken into the value.",
+                    true},
+        MistakeCase{"semicolon_comment_after_value", RequiredSections("", "KX3EXPMSG = 7\t; days\n"),
+                    "Error: value of \"KX3EXPMSG\" in section [qzrtconfig] of config file \"%PATH%\" holds \" ;\"; "
+                    "comments go on lines of their own, so it is taken into the value.",
+                    true},
+        MistakeCase{"display_section_typo", RequiredSections() + "[qzeuconfig]\nKX3HRSDSP = 4\n",
+                    "Error: unknown key \"KX3HRSDSP\" in section [qzeuconfig] of config file \"%PATH%\"; it is "
+                    "ignored.",
+                    true},
+        MistakeCase{"runtime_section_missing", "[qzmsconfig]\n[qzdbconfig]\n",
+                    "Error: config file \"%PATH%\" has no section [qzrtconfig].", false},
+        MistakeCase{"database_section_missing", "[qzmsconfig]\n[qzrtconfig]\n[qzdbconfg]\n",
+                    "Error: config file \"%PATH%\" has no section [qzdbconfig].", false}),
+    [](const ::testing::TestParamInfo<MistakeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Configuration, AFileWithoutMistakesGetsNoErrorRecord) {
+    WriteConfig(Required("KX3WSHOST = a#b;c\nKX3_PASSWORD = " + Encrypt("pw") + "\nKX3_KEYSTORE_PASSWORD = " +
+                         Encrypt("ks") + "\n",
+                         "KX3EXPMSG = 7\n", "KX3DBPWD = " + Encrypt("db") + "\n") +
+                "[other]\nanything = goes # here\n");
+    ASSERT_TRUE(kx3ReadConfiguration());
+    EXPECT_EQ(trace_.Contents().find("Error"), std::string::npos) << trace_.Contents();
+}
+
+TEST_F(Configuration, AKeyFileOthersCanReadGetsAnErrorRecordWithItsMode) {
+    struct ModeCase {
+        mode_t mode;
+        const char* shown;  // null: no record
+    };
+    const ModeCase cases[] = {{0600, nullptr}, {0400, nullptr}, {0644, "0644"}, {0640, "0640"}, {0604, "0604"}};
+    for (const ModeCase& c : cases) {
+        ASSERT_EQ(chmod(keyFile_.c_str(), c.mode), 0);
+        std::string before = trace_.Contents();
+        kx3CheckKeyFile();
+        std::string added = trace_.Contents().substr(before.size());
+        if (c.shown)
+            EXPECT_NE(added.find("Error: key file \"" + keyFile_ + "\" has mode " + c.shown +
+                                 ": others may read the key of the stored passwords; make it 0600."),
+                      std::string::npos)
+                << added;
+        else
+            EXPECT_EQ(added.find("Error"), std::string::npos) << added;
+    }
 }
 
 }  // namespace

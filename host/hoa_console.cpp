@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hoa_internal.h"
+#include "hoa_line_editor.h"
 #include "platform.h"
 #include "ras1.h"
 
@@ -579,6 +580,8 @@ bool RunConsoleOnInput(int fd, std::ostream& out) {
     platform::PrepareWakeup();
     Console console(out);
     const bool prompt = platform::IsTerminal(fd);
+    // On a terminal: line editing and history where the build has them.
+    std::unique_ptr<LineEditor> editor = prompt ? OpenLineEditor(fd, kPrompt) : nullptr;
     LineSplitter splitter;
     std::deque<InputLine> lines;
     // Nobody reads the answers any more (standard output closed): working
@@ -610,10 +613,25 @@ bool RunConsoleOnInput(int fd, std::ostream& out) {
     char buffer[4096];
     for (;;) {
         if (!runLines()) return !lost;
-        if (prompt && !splitter.InLine()) out << kPrompt << std::flush;
+        if (prompt && !editor && !splitter.InLine()) out << kPrompt << std::flush;
+        if (editor) {
+            out.flush();  // the answers before the editor's prompt
+            editor->AwaitLine();
+        }
         if (outputLost()) return false;
         platform::InputWait wait = platform::WaitForInput(fd);
         if (wait == platform::InputWait::Woken) continue;
+        if (editor && wait == platform::InputWait::Ready) {
+            std::vector<std::string> edited;
+            const bool more = editor->Read(&edited);
+            for (std::string& text : edited) {
+                const bool tooLong = text.size() > kMaxLineBytes;
+                lines.push_back({tooLong, tooLong ? std::string() : std::move(text)});
+            }
+            if (more) continue;
+            runLines();
+            return !lost;
+        }
         long n = wait == platform::InputWait::Ready ? platform::ReadInput(fd, buffer, sizeof buffer) : -1;
         if (n < 0) {
             if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)

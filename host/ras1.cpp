@@ -15,6 +15,12 @@
 
 #include "bss1.h"
 
+// The project version, given by the build; builds outside CMake (the fuzz
+// scripts) have none.
+#ifndef KX3_VERSION_TEXT
+#define KX3_VERSION_TEXT "unknown"
+#endif
+
 namespace {
 
 constexpr unsigned kDefaultLevels = RAS1_LEVEL_ERROR;

@@ -10,6 +10,7 @@ packages=(
   libxerial-sqlite-jdbc-java junit4
   clang libclang-rt-14-dev
   sqlite3
+  libedit-dev tmux
 )
 
 missing=()

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -409,6 +410,50 @@ TEST_F(Configuration, AKeyFileOthersCanReadGetsAnErrorRecordWithItsMode) {
         else
             EXPECT_EQ(added.find("Error"), std::string::npos) << added;
     }
+}
+
+// The ini block of README.md's "Configuration file" section.
+std::string ReadmeConfigurationExample() {
+    std::ifstream readme(KX3_README);
+    std::string line, example;
+    bool inSection = false, inBlock = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## Configuration file";
+        if (!inSection) continue;
+        if (!inBlock && line == "```ini") {
+            inBlock = true;
+        } else if (inBlock && line == "```") {
+            break;
+        } else if (inBlock) {
+            example += line + "\n";
+        }
+    }
+    return example;
+}
+
+TEST_F(Configuration, TheReadmeExampleIsTakenWithoutAnErrorRecordOfItsOwn) {
+    const std::string example = ReadmeConfigurationExample();
+    ASSERT_FALSE(example.empty()) << "no ini block in README.md's Configuration file section";
+    WriteConfig(example);
+    ASSERT_TRUE(kx3ReadConfiguration()) << trace_.Contents();
+    // Its cipher texts were made with another key: only their failures are expected.
+    for (const std::string& message : trace_.Messages()) {
+        bool error = message.find("Error") != std::string::npos || message.find("Unable") != std::string::npos;
+        bool foreignCipher = message.rfind("Error: password decryption failed, return code 4", 0) == 0 ||
+                             message.rfind("Unable to decrypt ", 0) == 0;
+        EXPECT_TRUE(!error || foreignCipher) << message;
+    }
+    EXPECT_STREQ(KX3_OSTR_URL, "https://mgmt.example.org:9446/ostr/services/DAV");
+    EXPECT_STREQ(KX3_LoginName, "kx3agent");
+    EXPECT_STREQ(KX3_keyStoreFileName, "/etc/kx3/agent.jks");
+    EXPECT_EQ(KX3_OTOT_Hours, 24);
+    EXPECT_EQ(KX3_InstanceOT_Hours, 24);
+    EXPECT_EQ(KX3_MsgLog_Exp_Days, 7);
+    EXPECT_EQ(KX3_MsgLog_Max_Msgs, 1000);
+    EXPECT_STREQ(KX3_DatabaseName, "/var/lib/kx3/product.db");
+    EXPECT_STREQ(KX3_JDBCPath, "/usr/share/java");
+    EXPECT_EQ(KX3_HoursDisplay, 8);
+    EXPECT_EQ(KX3_SummarizationInterval, 30);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "agent/kx3build.h"
 #include "agent/kx3settings.h"
@@ -202,6 +203,49 @@ void readDisplay(const QNV::ConfigSection* section) {
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
+// The keys the agent reads, per section: anything else is most likely a
+// typing error (KX3WSPROT) that would silently leave a default in place.
+struct KnownSection {
+    const char* name;
+    std::vector<const char*> keys;
+};
+
+const KnownSection kKnownSections[] = {
+    {"qzmsconfig", {"KX3QZSEC", "KX3WSHOST", "KX3WSPORT", "KX3_LOGIN", "KX3_PASSWORD", "KX3_KEYSTORE_FILE",
+                    "KX3_KEYSTORE_PASSWORD"}},
+    {"qzrtconfig", {"KX3OTOTTS", "KX3INOTTS", "KX3EXPMSG", "KX3MAXMSG"}},
+    {"qzdbconfig", {"KX3DBTYPE", "KX3DBHOST", "KX3DBPORT", "KX3DBNAME", "KX3DBUID", "KX3JDBCPA", "KX3DBPWD"}},
+    {"qzeuconfig", {"KX3HRSDISP", "KX3SUMMINT"}},
+};
+
+// The comment marker a value holds after a blank (" #", " ;"), or null: a
+// comment meant for a line of its own, which the file syntax takes into the
+// value.
+const char* commentInValue(const std::string& value) {
+    for (const char* marker : {" #", "\t#", " ;", "\t;"})
+        if (value.find(marker) != std::string::npos) return marker[1] == '#' ? " #" : " ;";
+    return nullptr;
+}
+
+// Error records for what the file cannot say otherwise: unknown keys and
+// values that hold a comment. Start-up goes on either way.
+void checkSection(const QNV::ConfigSection* section, const KnownSection& known) {
+    static RAS1_EPB epb(kUnit, "checkSection", ctbld00);
+    if (section == nullptr || !(RAS1_Sync(epb) & RAS1_LEVEL_ERROR)) return;
+    for (const auto& [key, value] : section->entries()) {
+        bool isKnown = std::any_of(known.keys.begin(), known.keys.end(),
+                                   [&](const char* name) { return key.str() == name; });
+        if (!isKnown)
+            RAS1_Printf(epb, __LINE__, "Error: unknown key \"%s\" in section [%s] of config file \"%s\"; it is ignored.\n",
+                        key.str().c_str(), known.name, KX3_ConfigPath);
+        else if (const char* marker = commentInValue(value.str()))
+            RAS1_Printf(epb, __LINE__,
+                        "Error: value of \"%s\" in section [%s] of config file \"%s\" holds \"%s\"; comments go on "
+                        "lines of their own, so it is taken into the value.\n",
+                        key.str().c_str(), known.name, KX3_ConfigPath, marker);
+    }
+}
+
 }  // namespace
 
 bool kx3CopySetting(char* setting, size_t size, const char* value, const char* name) {
@@ -291,6 +335,12 @@ bool kx3ReadConfiguration() {
             else if (name == QNV::String("qzdbconfig")) database = section;
             else if (name == QNV::String("qzeuconfig")) display = section;
         }
+        const QNV::ConfigSection* found[] = {managementServer, runtime, database, display};
+        for (size_t i = 0; i < 3; ++i)
+            if (found[i] == nullptr && (level & RAS1_LEVEL_ERROR))
+                RAS1_Printf(epb, __LINE__, "Error: config file \"%s\" has no section [%s].\n", KX3_ConfigPath,
+                            kKnownSections[i].name);
+        for (size_t i = 0; i < 4; ++i) checkSection(found[i], kKnownSections[i]);
         if (managementServer == nullptr || runtime == nullptr || database == nullptr) {
             if (level & RAS1_LEVEL_ERROR)
                 RAS1_Printf(epb, __LINE__,

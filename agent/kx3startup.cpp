@@ -45,7 +45,10 @@ void prepare_startup(int /*argc*/, char** /*argv*/) {
     std::memset(kx3_system_name, ' ', sizeof kx3_system_name);
     DetermineLocalHost(kx3_system_name, sizeof kx3_system_name);
 
+    // Before anything is appended to the message file of this directory.
+    if (!kx3LockWorkingDirectory()) endProcess();
     if (!kx3ReadEnvironment()) endProcess();
+    kx3CheckKeyFile();
     if (!kx3ReadConfiguration()) endProcess();
 
     SimpleJNI::loadVM();

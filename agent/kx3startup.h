@@ -22,6 +22,14 @@ bool kx3ReadEnvironment();
 // The configuration file named by KX3_ConfigPath, with the three passwords.
 bool kx3ReadConfiguration();
 
+// Takes an advisory lock on kx3LockFileName ("./kx3agent.lock"), held for
+// the life of the process. False, with an error record, when another agent
+// holds it; a lock file that cannot be made is reported and not fatal.
+extern const char* const kx3LockFileName;
+bool kx3LockWorkingDirectory();
+// An error record when the password key file can be read by others.
+void kx3CheckKeyFile();
+
 // The agent name for a host's node name: the part before the first '.',
 // cut to 24 characters; "$UNKNOWN$" when that leaves nothing. out holds
 // size bytes and is always terminated.

@@ -1,7 +1,8 @@
 // The program's entry: runs the agent and ends with status 0 once the
-// framework has stopped, whatever status it returned.
+// framework has stopped, unless the console's answers were lost.
 #include "agent/kx3build.h"
 #include "agent/kx3main.h"
+#include "hoa.h"
 #include "ras1.h"
 
 int main(int argc, char** argv) {
@@ -9,8 +10,9 @@ int main(int argc, char** argv) {
     unsigned level = RAS1_Sync(epb);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
 
-    CtMain(argc, argv);
+    // Answers nobody received are not a success: that status is passed on.
+    int status = CtMain(argc, argv) == HOA_EXIT_OUTPUT_LOST ? HOA_EXIT_OUTPUT_LOST : 0;
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
-    return 0;
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, status);
+    return status;
 }

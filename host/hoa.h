@@ -219,7 +219,10 @@ void HOA_Shutdown(int reason);
 
 // Runs the loader once, starts the worker threads and serves the console
 // (standard input and output) until QUIT, end of input, SIGINT, SIGTERM or
-// HOA_Shutdown; then stops in order and returns 0.
+// HOA_Shutdown; then stops in order and returns 0, or HOA_EXIT_OUTPUT_LOST
+// when the console's answers could not be written (standard output closed),
+// which ends the console as end of input does.
+enum : int { HOA_EXIT_OUTPUT_LOST = 2 };
 int zelmain(int argc, char** argv);
 
 // ---------------------------------------------------------------------------

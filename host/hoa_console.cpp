@@ -7,16 +7,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "hoa_internal.h"
+#include "hoa_line_editor.h"
 #include "platform.h"
 #include "ras1.h"
 
 namespace hoa {
 namespace {
 
-// A longer line is refused and skipped up to its end.
+// A longer line (without its line end) is refused, once, and skipped up to its end.
 constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr const char* kPrompt = "kx3> ";
 
@@ -87,6 +89,13 @@ bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* 
     return true;
 }
 
+// 'text' with each quote doubled, as a condition takes it.
+std::string QuotedText(const std::string& value) {
+    std::string text = "'";
+    for (char c : value) text += c == '\'' ? std::string("''") : std::string(1, c);
+    return text + "'";
+}
+
 bool IsKeyword(const Token& token, const char* keyword) {
     return token.kind == Token::Word && internal::SameText(token.text, keyword);
 }
@@ -101,7 +110,9 @@ _IntfOper OperatorOf(const std::string& text) {
 }
 
 // [WHERE <COLUMN> <op> <value> [AND ...]] from tokens[at] to the end.
-bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error) {
+// *text gets the conditions as they would be typed again.
+bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error,
+                std::string* text = nullptr) {
     if (at == tokens.size()) return true;
     if (!IsKeyword(tokens[at], "WHERE")) {
         *error = "expected WHERE, found " + tokens[at].text;
@@ -127,6 +138,10 @@ bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Conditi
         }
         condition.value = tokens[at + 2].text;
         where->push_back(condition);
+        if (text) {
+            *text += (where->size() == 1 ? "WHERE " : " AND ") + condition.column + " " + tokens[at + 1].text + " ";
+            *text += tokens[at + 2].kind == Token::Number ? condition.value : QuotedText(condition.value);
+        }
         at += 3;
         if (at == tokens.size()) return true;
         if (!IsKeyword(tokens[at], "AND")) {
@@ -240,6 +255,61 @@ std::string Printable(std::string text) {
     return text;
 }
 
+// One input line, or the mark of a line refused for its length.
+struct InputLine {
+    bool tooLong;
+    std::string text;
+};
+
+// Cuts input bytes into lines. A line longer than kMaxLineBytes (not
+// counting its line end, LF or CR LF) is dropped as it arrives, so that it
+// costs no more memory than the limit, and is reported once.
+class LineSplitter {
+public:
+    void Add(const char* data, size_t size, std::deque<InputLine>* lines) {
+        while (size > 0) {
+            const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+            size_t part = newline ? static_cast<size_t>(newline - data) : size;
+            if (!tooLong_) {
+                pending_.append(data, part);
+                if (Overlong()) {
+                    tooLong_ = true;
+                    pending_.clear();
+                    pending_.shrink_to_fit();
+                }
+            }
+            inLine_ = inLine_ || part > 0;
+            if (!newline) return;
+            EndLine(lines);
+            data += part + 1;
+            size -= part + 1;
+        }
+    }
+    // End of input: a last line without its newline still counts.
+    void Finish(std::deque<InputLine>* lines) {
+        if (inLine_) EndLine(lines);
+    }
+    // True while part of a line has been read.
+    bool InLine() const { return inLine_; }
+
+private:
+    bool Overlong() const {
+        // A CR that may yet turn out to be the CR of CR LF is not counted.
+        return pending_.size() > kMaxLineBytes + 1 ||
+               (pending_.size() == kMaxLineBytes + 1 && pending_.back() != '\r');
+    }
+    void EndLine(std::deque<InputLine>* lines) {
+        lines->push_back({tooLong_, std::move(pending_)});
+        pending_.clear();
+        tooLong_ = false;
+        inLine_ = false;
+    }
+
+    std::string pending_;
+    bool tooLong_ = false;
+    bool inLine_ = false;
+};
+
 void TraceCommand(const std::string& line) {
     static RAS1_EPB epb(internal::kTraceUnit, "Console");
     if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Command: %s\n", line.c_str());
@@ -250,15 +320,18 @@ void TraceCommand(const std::string& line) {
 Console::Console(std::ostream& out) : out_(out) {}
 
 Console::~Console() {
-    for (unsigned long id : opened_) CloseRequest(id, nullptr);
+    for (const auto& request : opened_) CloseRequest(request.first, nullptr);
 }
 
 bool Console::Execute(const std::string& line) {
     std::string text = line;
-    while (!text.empty() && IsSpace(text.back())) text.pop_back();
     size_t start = 0;
     while (start < text.size() && IsSpace(text[start])) ++start;
-    if (start == text.size()) return true;
+    // A comment line, as in a script piped in.
+    if (start < text.size() && text[start] == '#') return true;
+    // Blanks and a trailing ';' (or several), as typed after SQL habits.
+    while (!text.empty() && (IsSpace(text.back()) || text.back() == ';')) text.pop_back();
+    if (start >= text.size()) return true;
     TraceCommand(text);
     size_t end = start;
     while (end < text.size() && !IsSpace(text[end])) ++end;
@@ -285,6 +358,11 @@ bool Console::Execute(const std::string& line) {
         SetFormat(arguments);
     } else if (keyword == "TRACE") {
         Trace(arguments);
+    } else if (keyword == "HELP") {
+        Help();
+    } else if (keyword == "REQUESTS") {
+        if (!Words(arguments).empty()) Error("malformed REQUESTS, expected REQUESTS");
+        else Requests();
     } else {
         Error("unknown command " + text.substr(start, end - start));
     }
@@ -292,7 +370,30 @@ bool Console::Execute(const std::string& line) {
     return true;
 }
 
-void Console::Error(const std::string& text) { out_ << "error: " << text << "\n"; }
+// An error answer may quote what was typed: its control bytes are shown as
+// the text rows show them, so an answer cannot steer the operator's terminal.
+void Console::Error(const std::string& text) { out_ << "error: " << Printable(text) << "\n"; }
+
+void Console::Help() {
+    out_ << "TABLES                          the tables, one KX3.<TABLE> per line\n"
+            "DESCRIBE <TABLE>                its columns: index, label, type code, offset, width\n"
+            "SELECT * FROM <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]\n"
+            "                                one sample of a new request: the rows and (<n> rows)\n"
+            "OPEN <TABLE> [WHERE ...]        opens a request: its id\n"
+            "SAMPLE <id>                     samples an open request again: the rows and (<n> rows)\n"
+            "CLOSE <id>                      ends an open request\n"
+            "REQUESTS                        the open requests: id, table, conditions\n"
+            "FORMAT TEXT|JSON                aligned table, or one JSON object per row\n"
+            "TRACE [<unit|*> <levels>]       shows or changes the trace levels (error, flow, detail, row, all, none)\n"
+            "HELP                            this list\n"
+            "QUIT                            stops the agent\n"
+            "Operators = <> < <= > >=; values are integers or 'quoted text'; a line starting with # is a comment.\n";
+}
+
+void Console::Requests() {
+    for (const auto& [id, description] : opened_) out_ << id << " " << description << "\n";
+    out_ << "(" << opened_.size() << (opened_.size() == 1 ? " request)\n" : " requests)\n");
+}
 
 void Console::Tables() {
     for (const std::string& name : TableNames()) {
@@ -338,10 +439,13 @@ void Console::Open(const std::string& arguments) {
     if (tokens.empty() || tokens[0].kind != Token::Word)
         return Error("malformed OPEN, expected OPEN <TABLE> [WHERE <COLUMN> <op> <value> [AND ...]]");
     std::vector<Condition> where;
-    if (!ParseWhere(tokens, 1, &where, &error)) return Error(error);
+    std::string conditions;
+    if (!ParseWhere(tokens, 1, &where, &error, &conditions)) return Error(error);
     unsigned long id = OpenRequest(tokens[0].text, where, &error);
     if (!id) return Error(error);
-    opened_.insert(id);
+    std::string table = internal::UpperCase(tokens[0].text);
+    if (table.rfind("KX3.", 0) == 0) table.erase(0, 4);
+    opened_[id] = Printable(conditions.empty() ? table : table + " " + conditions);
     out_ << id << "\n";
 }
 
@@ -377,7 +481,13 @@ void Console::SetFormat(const std::string& arguments) {
 
 void Console::Trace(const std::string& arguments) {
     std::vector<std::string> words = Words(arguments);
-    if (words.size() != 2) return Error("malformed TRACE, expected TRACE <unit|*> <levels>");
+    if (words.empty()) {
+        // The rules in KX3_TRACE's syntax: default levels, then unit=levels.
+        char configuration[4096];
+        out_ << ras1::CurrentConfiguration(configuration, sizeof configuration) << "\n";
+        return;
+    }
+    if (words.size() != 2) return Error("malformed TRACE, expected TRACE [<unit|*> <levels>]");
     // The trace takes terminated texts: a zero byte would cut a word short.
     if (words[0].find('\0') != std::string::npos || !ras1::IsUnitName(words[0].c_str()))
         return Error("bad trace unit " + words[0]);
@@ -385,7 +495,13 @@ void Console::Trace(const std::string& arguments) {
     const char* why = nullptr;
     if (!ras1::SetUnitLevels(words[0].c_str(), words[1].c_str(), &why))
         return Error(std::string(why ? why : "bad trace levels") + " " + words[1]);
-    out_ << "ok\n";
+    // Most likely a typing error; the rule stays, since a unit registers
+    // its trace points only when they are first used.
+    if (!ras1::IsRegisteredUnit(words[0].c_str()))
+        out_ << "warning: no trace point of unit " << Printable(words[0])
+             << " is registered yet; the rule is set and applies when one registers\n";
+    else
+        out_ << "ok\n";
 }
 
 void Console::PrintRows(const Sample& sample) {
@@ -446,7 +562,7 @@ void Console::PrintRows(const Sample& sample) {
         }
         for (const auto& line : cells) printLine(line);
     }
-    out_ << "(" << count << " rows)\n";
+    out_ << "(" << count << (count == 1 ? " row)\n" : " rows)\n");
 }
 
 void RunConsole(std::istream& in, std::ostream& out) {
@@ -458,47 +574,76 @@ void RunConsole(std::istream& in, std::ostream& out) {
     out.flush();
 }
 
-void RunConsoleOnInput(int fd, std::ostream& out) {
+bool RunConsoleOnInput(int fd, std::ostream& out) {
     static RAS1_EPB epb(internal::kTraceUnit, "RunConsoleOnInput");
     namespace platform = kx3host::platform;
     platform::PrepareWakeup();
     Console console(out);
     const bool prompt = platform::IsTerminal(fd);
-    std::string pending;
-    bool skipping = false;  // inside a line that was too long
+    // On a terminal: line editing and history where the build has them.
+    std::unique_ptr<LineEditor> editor = prompt ? OpenLineEditor(fd, kPrompt) : nullptr;
+    LineSplitter splitter;
+    std::deque<InputLine> lines;
+    // Nobody reads the answers any more (standard output closed): working
+    // on would be working for nobody.
+    auto outputLost = [&]() {
+        if (out.good()) return false;
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+            RAS1_Printf(epb, __LINE__, "Error: console output cannot be written; the console ends.\n");
+        return true;
+    };
+    bool lost = false;
+    // Runs the lines read so far; false once the console is to end.
+    auto runLines = [&]() {
+        while (!lines.empty() && !Stopping()) {
+            InputLine line = std::move(lines.front());
+            lines.pop_front();
+            bool goOn = true;
+            if (line.tooLong) {
+                out << "error: line longer than " << kMaxLineBytes << " bytes\n";
+                out.flush();
+            } else {
+                goOn = console.Execute(line.text);
+            }
+            if (outputLost()) lost = true;
+            if (!goOn || lost) return false;
+        }
+        return !Stopping();
+    };
     char buffer[4096];
     for (;;) {
-        size_t newline;
-        while (!Stopping() && (newline = pending.find('\n')) != std::string::npos) {
-            std::string line = pending.substr(0, newline);
-            pending.erase(0, newline + 1);
-            if (skipping) {
-                skipping = false;
-                continue;
-            }
-            if (!console.Execute(line)) return;
+        if (!runLines()) return !lost;
+        if (prompt && !editor && !splitter.InLine()) out << kPrompt << std::flush;
+        if (editor) {
+            out.flush();  // the answers before the editor's prompt
+            editor->AwaitLine();
         }
-        if (Stopping()) return;
-        if (pending.size() > kMaxLineBytes) {
-            out << "error: line longer than " << kMaxLineBytes << " bytes\n";
-            out.flush();
-            pending.clear();
-            skipping = true;
-        }
-        if (prompt && pending.empty()) out << kPrompt << std::flush;
+        if (outputLost()) return false;
         platform::InputWait wait = platform::WaitForInput(fd);
         if (wait == platform::InputWait::Woken) continue;
+        if (editor && wait == platform::InputWait::Ready) {
+            std::vector<std::string> edited;
+            const bool more = editor->Read(&edited);
+            for (std::string& text : edited) {
+                const bool tooLong = text.size() > kMaxLineBytes;
+                lines.push_back({tooLong, tooLong ? std::string() : std::move(text)});
+            }
+            if (more) continue;
+            runLines();
+            return !lost;
+        }
         long n = wait == platform::InputWait::Ready ? platform::ReadInput(fd, buffer, sizeof buffer) : -1;
         if (n < 0) {
             if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
                 RAS1_Printf(epb, __LINE__, "Error: console input failed: %s.\n", std::strerror(errno));
-            return;
+            return true;
         }
         if (n == 0) {  // end of input: the last line may lack its newline
-            if (!skipping && !pending.empty()) console.Execute(pending);
-            return;
+            splitter.Finish(&lines);
+            runLines();
+            return !lost;
         }
-        pending.append(buffer, static_cast<size_t>(n));
+        splitter.Add(buffer, static_cast<size_t>(n), &lines);
     }
 }
 

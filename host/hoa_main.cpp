@@ -44,7 +44,7 @@ int zelmain(int /*argc*/, char** /*argv*/) {
         RAS1_Printf(epb, __LINE__, "Error: agent loader returned %d.\n", loaded);
     hoa::StartWorkers(0);
 
-    hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
+    const bool answered = hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
 
     // Stop in order: requests closed and workers joined (their per-thread
     // state released) before the managers hear of it and zelmain returns.
@@ -54,8 +54,9 @@ int zelmain(int /*argc*/, char** /*argv*/) {
     kx3host::platform::RemoveStopHandlers();
     std::cout.flush();
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
-    return 0;
+    const int status = answered ? 0 : HOA_EXIT_OUTPUT_LOST;
+    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, status);
+    return status;
 }
 
 namespace hoa {

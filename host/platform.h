@@ -14,7 +14,8 @@ unsigned long CurrentThreadId();
 std::string NodeName();
 
 // Stop requests from outside (SIGINT and SIGTERM on POSIX). While installed,
-// a stop request sets a flag and rings the wake-up.
+// a stop request sets a flag and rings the wake-up, and a write to a closed
+// pipe fails instead of ending the process (SIGPIPE ignored).
 bool InstallStopHandlers();
 void RemoveStopHandlers();
 bool StopRequested();

@@ -26,6 +26,7 @@ std::mutex g_handlersMutex;
 bool g_handlersInstalled = false;
 struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
+struct sigaction g_previousPipe;
 
 void OpenWakeupPipe() {
     int fds[2];
@@ -76,6 +77,12 @@ bool InstallStopHandlers() {
         sigaction(SIGINT, &g_previousInt, nullptr);
         return false;
     }
+    // A closed standard output is then a failed write the console notices,
+    // not the end of the process.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &g_previousPipe);
     g_handlersInstalled = true;
     return true;
 }
@@ -85,6 +92,7 @@ void RemoveStopHandlers() {
     if (!g_handlersInstalled) return;
     sigaction(SIGINT, &g_previousInt, nullptr);
     sigaction(SIGTERM, &g_previousTerm, nullptr);
+    sigaction(SIGPIPE, &g_previousPipe, nullptr);
     g_handlersInstalled = false;
 }
 

@@ -49,6 +49,8 @@ public:
     bool getEntryValue(const String& key, String& value) const;
     void addEntry(String key, String value);
     size_t numEntries() const { return entries_.size(); }
+    // The entries in file order, for readers that check every key.
+    const std::vector<std::pair<String, String>>& entries() const { return entries_; }
 
 private:
     String name_;

@@ -3,21 +3,34 @@
 #include "ras1.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bss1.h"
 
+// The project version, given by the build; builds outside CMake (the fuzz
+// scripts) have none.
+#ifndef KX3_VERSION_TEXT
+#define KX3_VERSION_TEXT "unknown"
+#endif
+
 namespace {
 
 constexpr unsigned kDefaultLevels = RAS1_LEVEL_ERROR;
 constexpr size_t kDefaultMaxBytes = 10u * 1024u * 1024u;
+constexpr unsigned long kDefaultMaxKb = kDefaultMaxBytes / 1024u;
+// 4 GiB: a larger trace file is no longer one an operator can read.
+constexpr unsigned long kLargestMaxKb = 4ul * 1024ul * 1024ul;
 constexpr const char* kDefaultFile = "./kx3agent_trace.log";
+// KX3_TRACE_FILE naming standard error rather than a file.
+constexpr const char* kStandardErrorName = "stderr";
 
 struct UnitRule {
     std::string pattern;  // exact unit, or prefix when it ends with '*'
@@ -43,6 +56,11 @@ std::string& FileNameState() {
 }
 
 std::mutex g_configMutex;
+// Units whose trace points have synced; like the rest, never destroyed.
+std::set<std::string>& UnitsState() {
+    static std::set<std::string>* units = new std::set<std::string>;
+    return *units;
+}
 bool g_configLoaded = false;
 // Starts at 1 so that a fresh trace point (generation 0) always syncs once.
 std::atomic<unsigned> g_generation{1};
@@ -52,7 +70,14 @@ FILE* g_file = nullptr;
 size_t g_maxBytes = kDefaultMaxBytes;
 size_t g_written = 0;
 bool g_fileChosen = false;
-bool g_buildReported = false;
+// The trace goes to standard error: asked for ("stderr"), or because the
+// file could not be opened.
+bool g_toStandardError = false;
+// The build the trace names whenever its file is opened: taken from the
+// first trace point that names one.
+std::atomic<RAS1_BuildFn> g_build{nullptr};
+// A KX3_TRACE_MAX_KB that cannot be used, written once the file is open.
+std::string g_fileSettingError;
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -161,27 +186,77 @@ void ChooseFileLocked() {
     g_fileChosen = true;
     const char* path = std::getenv("KX3_TRACE_FILE");
     FileNameState() = (path && *path) ? path : kDefaultFile;
+    g_toStandardError = FileNameState() == kStandardErrorName;
     const char* maxKb = std::getenv("KX3_TRACE_MAX_KB");
     if (maxKb && *maxKb) {
-        char* end = nullptr;
-        unsigned long kb = std::strtoul(maxKb, &end, 10);
-        if (*end == '\0' && kb > 0) g_maxBytes = static_cast<size_t>(kb) * 1024u;
+        // Digits only: strtoul alone would take "-1" as its largest value,
+        // whose KiB overflow the size, and rotate on every record.
+        bool digits = std::strspn(maxKb, "0123456789") == std::strlen(maxKb);
+        errno = 0;
+        unsigned long long kb = digits ? std::strtoull(maxKb, nullptr, 10) : 0;
+        if (digits && errno == 0 && kb >= 1 && kb <= kLargestMaxKb) {
+            g_maxBytes = static_cast<size_t>(kb) * 1024u;
+        } else {
+            g_maxBytes = kDefaultMaxBytes;
+            g_fileSettingError = std::string("Error: KX3_TRACE_MAX_KB \"") + maxKb + "\" is not a number from 1 to " +
+                                 std::to_string(kLargestMaxKb) + "; using " + std::to_string(kDefaultMaxKb) + ".";
+        }
     }
+}
+
+void WriteRecordLocked(const RAS1_EPB& epb, const char* text);
+
+// The first records of every opened trace: why it is not the file asked
+// for, the build and the version.
+void ReportOpenedLocked(const std::string& openError) {
+    static RAS1_EPB report("ras1", "open");
+    if (!openError.empty()) WriteRecordLocked(report, openError.c_str());
+    RAS1_BuildFn build = g_build.load();
+    if (!build) return;  // a program without a build record (tools, tests)
+    RAS1_BuildInfo* info = nullptr;
+    build(&info);
+    std::string text = "build";
+    if (info && info->info) {
+        for (int i = 0; i < info->numInfo; ++i) {
+            if (info->info[i] && *info->info[i]) {
+                text += ' ';
+                text += info->info[i];
+            }
+        }
+    }
+    text += "; version " KX3_VERSION_TEXT;
+    WriteRecordLocked(report, text.c_str());
 }
 
 bool OpenFileLocked() {
     ChooseFileLocked();
     if (g_file) return true;
-    g_file = std::fopen(FileNameState().c_str(), "a");
-    if (!g_file) return false;
-    std::fseek(g_file, 0, SEEK_END);
-    long pos = std::ftell(g_file);
-    g_written = pos > 0 ? static_cast<size_t>(pos) : 0;
+    std::string openError;
+    if (!g_toStandardError) {
+        g_file = std::fopen(FileNameState().c_str(), "a");
+        if (g_file) {
+            std::fseek(g_file, 0, SEEK_END);
+            long pos = std::ftell(g_file);
+            g_written = pos > 0 ? static_cast<size_t>(pos) : 0;
+        } else {
+            // A trace that vanishes hides every reason the agent might give.
+            openError = "Error: cannot open trace file \"" + FileNameState() + "\": " + std::strerror(errno) +
+                        "; the trace goes to standard error.";
+            g_toStandardError = true;
+        }
+    }
+    if (g_toStandardError) g_file = stderr;
+    ReportOpenedLocked(openError);
     return true;
 }
 
+void CloseFileLocked() {
+    if (g_file && g_file != stderr) std::fclose(g_file);
+    g_file = nullptr;
+}
+
 void RotateLocked() {
-    if (!g_file) return;
+    if (!g_file || g_file == stderr) return;
     std::fclose(g_file);
     g_file = nullptr;
     std::string old = FileNameState() + ".1";
@@ -190,26 +265,14 @@ void RotateLocked() {
     OpenFileLocked();
 }
 
-void WriteRecordLocked(const RAS1_EPB& epb, const char* text);
-
-void ReportBuildLocked(const RAS1_EPB& epb) {
-    if (g_buildReported || !epb.build) return;
-    g_buildReported = true;
-    RAS1_BuildInfo* info = nullptr;
-    epb.build(&info);
-    if (!info || !info->info || info->numInfo < 2) return;
-    std::string text = "build";
-    for (int i = 0; i < info->numInfo; ++i) {
-        if (info->info[i] && *info->info[i]) {
-            text += ' ';
-            text += info->info[i];
-        }
-    }
-    WriteRecordLocked(epb, text.c_str());
-}
-
 void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
     if (!OpenFileLocked()) return;
+    if (!g_fileSettingError.empty()) {
+        static RAS1_EPB report("ras1", "configure");
+        std::string error;
+        error.swap(g_fileSettingError);
+        WriteRecordLocked(report, error.c_str());
+    }
     struct timespec now;
     BSS1_GetTime(&now);
     time_t secs = now.tv_sec;
@@ -228,13 +291,14 @@ void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
                          BSS1_ThreadID(), epb.unit ? epb.unit : "?",
                          epb.function ? epb.function : "?", body.c_str());
     std::fflush(g_file);
+    if (g_file == stderr) return;
     if (n > 0) g_written += static_cast<size_t>(n);
     if (g_written >= g_maxBytes) RotateLocked();
 }
 
 void WriteRecord(const RAS1_EPB& epb, const char* text) {
+    if (epb.build && !g_build.load()) g_build.store(epb.build);
     std::lock_guard<std::mutex> lock(g_fileMutex);
-    ReportBuildLocked(epb);
     WriteRecordLocked(epb, text);
 }
 
@@ -260,6 +324,9 @@ unsigned RAS1_Sync(RAS1_EPB& epb) {
     unsigned current = g_generation.load(std::memory_order_acquire);
     if (epb.generation.load(std::memory_order_acquire) == current)
         return epb.level.load(std::memory_order_relaxed);
+    // The first trace point naming a build names it for the whole trace;
+    // the agent's main syncs one before anything is written.
+    if (epb.build && !g_build.load()) g_build.store(epb.build);
     unsigned levels = 0;
     std::string environmentError;
     {
@@ -268,6 +335,7 @@ unsigned RAS1_Sync(RAS1_EPB& epb) {
         environmentError.swap(g_environmentError);
         current = g_generation.load(std::memory_order_acquire);
         levels = LevelsForUnitLocked(epb.unit ? epb.unit : "");
+        if (epb.unit) UnitsState().insert(epb.unit);
         epb.level.store(levels, std::memory_order_relaxed);
         epb.generation.store(current, std::memory_order_release);
     }
@@ -323,6 +391,18 @@ bool IsUnitName(const char* unit) {
     return Trim(unit) == unit;
 }
 
+bool IsRegisteredUnit(const char* pattern) {
+    if (!pattern) return false;
+    std::string text = pattern;
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    if (!text.empty() && text.back() == '*') {
+        text.pop_back();
+        auto first = UnitsState().lower_bound(text);
+        return first != UnitsState().end() && first->compare(0, text.size(), text) == 0;
+    }
+    return UnitsState().count(text) > 0;
+}
+
 bool SetUnitLevels(const char* unit, const char* levelsText, const char** error) {
     unsigned levels = 0;
     if (!unit || !*unit) {
@@ -372,13 +452,15 @@ const char* CurrentConfiguration(char* buffer, size_t size) {
 
 void SetFile(const char* path, size_t maxBytes) {
     std::lock_guard<std::mutex> lock(g_fileMutex);
-    if (g_file) std::fclose(g_file);
-    g_file = nullptr;
+    CloseFileLocked();
     g_fileChosen = false;
+    g_toStandardError = false;
     g_maxBytes = kDefaultMaxBytes;
+    g_fileSettingError.clear();
     if (path) {
         g_fileChosen = true;
         FileNameState() = path;
+        g_toStandardError = FileNameState() == kStandardErrorName;
         g_maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
     }
 }

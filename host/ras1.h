@@ -75,6 +75,10 @@ bool Configure(const char* configText, const char** error = nullptr);
 // text reads back as the rules that were set.
 bool IsUnitName(const char* unit);
 
+// True when a trace point of a unit the pattern names ("<unit>", "<prefix>*"
+// or "*") has been synced at least once: the unit is known to exist.
+bool IsRegisteredUnit(const char* pattern);
+
 // Sets the levels of one unit ("*" sets the default and drops all overrides).
 bool SetUnitLevels(const char* unit, const char* levels, const char** error = nullptr);
 

@@ -29,11 +29,16 @@ cp -n "$root"/tests/fuzz/console-corpus/* "$corpus"/
 sed 's/@KX3_PRODUCT_VERSION_TEXT@/00.00.00/' "$root/host/hoa_products.h.in" >"$out/generated/hoa_products.h"
 
 # The agent host (requests, workers, filters, console) and the trace; no
-# configuration, cipher or host utilities.
+# configuration, cipher or host utilities, and no line editing (the fuzzer
+# feeds commands, not a terminal).
+host_sources=()
+for source in "$root"/host/hoa_*.cpp; do
+  [ "$source" = "$root/host/hoa_line_editor_libedit.cpp" ] || host_sources+=("$source")
+done
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root/host" -I"$out/generated" \
   "$root/tests/fuzz/console_fuzz.cpp" \
-  "$root"/host/hoa_*.cpp \
+  "${host_sources[@]}" \
   "$root/host/ras1.cpp" "$root/host/bss1.cpp" "$root/host/platform_posix.cpp" \
   -lpthread -o "$out/console_fuzz"
 

@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   sqlite3
   postgresql libpostgresql-jdbc-java
+  libedit-dev tmux
 )
 
 missing=()

@@ -22,13 +22,16 @@ constexpr size_t kMaxLineBytes = 8192;
 
 void PrintUsage(FILE* out) {
     std::fprintf(out,
-                 "Usage: %s [--key-file PATH]\n"
+                 "Usage: %s [--key-file PATH] [--check TEXT]\n"
                  "Reads a password from standard input and prints its cipher text for the\n"
                  "agent's configuration file on standard output.\n"
                  "\n"
                  "  --key-file PATH  key file to use (created, mode 0600, when missing);\n"
                  "                   default: KX3_KEY_FILE, else kx3agent.key in\n"
                  "                   KX3_CONFIG_DIR, else ./kx3agent.key\n"
+                 "  --check TEXT     says whether the cipher text TEXT decrypts with the key\n"
+                 "                   file (status 0) or not (status 1); never prints the password\n"
+                 "  --version        show the version\n"
                  "  --help           show this text\n"
                  "\n"
                  "On a terminal the password is asked for twice and not echoed; from a pipe\n"
@@ -168,18 +171,42 @@ int Run(const std::string& keyFile) {
     return 0;
 }
 
+// Decrypts and forgets: only whether it worked is told.
+int Check(const std::string& keyFile, const std::string& cipherText) {
+    std::string plain;
+    std::string detail;
+    int rc = cry::Decrypt(keyFile, cipherText, &plain, &detail);
+    if (!plain.empty()) sodium_memzero(&plain[0], plain.size());
+    if (rc != CRY_OK) {
+        std::fprintf(stderr, "%s: the text does not decrypt with key file \"%s\": %s\n", kProgram, keyFile.c_str(),
+                     detail.empty() ? cry::ErrorText(rc) : detail.c_str());
+        return 1;
+    }
+    std::printf("ok: the text decrypts with key file \"%s\"\n", keyFile.c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string keyFile;
     bool keyFileGiven = false;
+    std::string checkText;
+    bool check = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             PrintUsage(stdout);
             return 0;
         }
-        if (arg == "--key-file" && i + 1 < argc) {
+        if (arg == "--version") {
+            std::printf("%s %s\n", kProgram, KX3_VERSION_TEXT);
+            return 0;
+        }
+        if (arg == "--check" && i + 1 < argc) {
+            checkText = argv[++i];
+            check = true;
+        } else if (arg == "--key-file" && i + 1 < argc) {
             keyFile = argv[++i];
             keyFileGiven = true;
         } else if (arg.compare(0, 11, "--key-file=") == 0) {
@@ -187,7 +214,9 @@ int main(int argc, char** argv) {
             keyFileGiven = true;
         } else {
             std::fprintf(stderr, "%s: %s\n", kProgram,
-                         arg == "--key-file" ? "--key-file needs a path" : ("unknown argument \"" + arg + "\"").c_str());
+                         arg == "--key-file"  ? "--key-file needs a path"
+                         : arg == "--check"   ? "--check needs a cipher text"
+                                              : ("unknown argument \"" + arg + "\"").c_str());
             PrintUsage(stderr);
             return 2;
         }
@@ -197,5 +226,5 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!keyFileGiven) keyFile = cry::KeyFilePath();
-    return Run(keyFile);
+    return check ? Check(keyFile, checkText) : Run(keyFile);
 }

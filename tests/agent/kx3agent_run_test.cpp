@@ -3,6 +3,7 @@
 // and the exit handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,6 +117,36 @@ TEST_F(AgentRunTest, EndOfInputStopsTheAgentWithStatusZero) {
     AgentRun run = RunAgent(environment_, dir_.Path(), "");
     EXPECT_EQ(run.exitStatus, 0) << Trace();
     ExpectInOrder(Trace(), {" kx3main CtMain: Exit: 0x0", " kx3main main: Exit: 0x0", "Unloading Java Virtual Machine..."});
+}
+
+TEST_F(AgentRunTest, ASecondAgentInTheSameWorkingDirectoryRefusesToStart) {
+    RunningAgent first(environment_, dir_.Path());
+    ASSERT_TRUE(first.Started());
+    first.Send("TABLES\n");
+    ASSERT_NE(first.ReadUntil("KX3.CATCTREND\n").find("KX3.CATCTREND\n"), std::string::npos) << Trace();
+
+    std::map<std::string, std::string> second = environment_;
+    second["KX3_TRACE_FILE"] = dir_.File("second.log");
+    AgentRun run = RunAgent(second, dir_.Path(), "TABLES\nQUIT\n");
+    std::string secondTrace = TraceFile::ReadFile(dir_.File("second.log"));
+    EXPECT_EQ(run.exitStatus, 1) << secondTrace;
+    EXPECT_EQ(run.output, "");
+    std::vector<std::string> messages = TraceFile::MessagesOf(secondTrace);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "Error: another agent runs in this working directory: lock file \"./kx3agent.lock\" is "
+                         "held.  Ending process."),
+              1)
+        << secondTrace;
+    EXPECT_EQ(secondTrace.find(" kx3sjni loadVM:"), std::string::npos) << "the second never started a JVM";
+
+    // The first goes on serving, and its lock ends with it.
+    first.Send("TABLES\n");
+    std::string answers = first.ReadUntil("KX3.CATCTREND\nKX3.PCYAGTAGTP");
+    EXPECT_NE(answers.find("KX3.CATCTREND\nKX3.PCYAGTAGTP"), std::string::npos) << answers;
+    first.Send("QUIT\n");
+    EXPECT_EQ(first.Finish(), 0) << Trace();
+    AgentRun after = RunAgent(second, dir_.Path(), "QUIT\n");
+    EXPECT_EQ(after.exitStatus, 0) << TraceFile::ReadFile(dir_.File("second.log"));
 }
 
 }  // namespace

@@ -99,4 +99,71 @@ INSTANTIATE_TEST_SUITE_P(
                   "Error: config file syntax error - needed section not found \"%PATH%\".  Ending process."}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.name); });
 
+// Where the trace goes when the operator needs to see it: standard error
+// on request, or when the trace file cannot be opened.
+class StartupDiagnostics : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.Path().empty());
+        environment_ = {
+            {"PATH", "/usr/bin:/bin"},
+            {"KX3_TRACE_FILE", dir_.File("trace.log")},
+            {"KX3_CONFIG_DIR", dir_.Path()},
+            {"KX3_KEY_FILE", dir_.File("kx3agent.key")},
+            {"JAVA_HOME", "/opt/java"},
+            {"KX3_CLASSPATH", dir_.Path()},
+        };
+    }
+
+    TempDir dir_;
+    std::map<std::string, std::string> environment_;
+};
+
+TEST_F(StartupDiagnostics, TraceToStandardErrorShowsTheStartupError) {
+    environment_["KX3_TRACE_FILE"] = "stderr";
+    environment_.erase("KX3_CLASSPATH");
+    AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "");
+    std::vector<std::string> messages = TraceFile::MessagesOf(run.errors);
+    ASSERT_FALSE(messages.empty()) << run.errors;
+    EXPECT_EQ(messages[0].rfind("build ", 0), 0u) << run.errors;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "Error: \"KX3_CLASSPATH\" must be specified.  Ending process."), 1)
+        << run.errors;
+    EXPECT_FALSE(TraceFile::ReadFile(dir_.File("stderr")).size()) << "no file named stderr";
+}
+
+TEST_F(StartupDiagnostics, UnopenableTraceFileFallsBackToStandardErrorWithItsReason) {
+    const std::string file = dir_.File("missing/trace.log");
+    environment_["KX3_TRACE_FILE"] = file;
+    AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");  // no configuration file
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, "");
+    std::vector<std::string> messages = TraceFile::MessagesOf(run.errors);
+    ASSERT_GE(messages.size(), 2u) << run.errors;
+    EXPECT_EQ(messages[0], "Error: cannot open trace file \"" + file +
+                               "\": No such file or directory; the trace goes to standard error.");
+    EXPECT_EQ(messages[1].rfind("build ", 0), 0u) << run.errors;
+    const std::string parse = "Error: unable to parse config file \"" + dir_.File(AgentNameOfThisHost() + "_x3.cfg") +
+                              "\".  Ending process.";
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), parse), 1) << run.errors;
+}
+
+TEST_F(StartupDiagnostics, TheTraceNamesTheBuildAndVersionFirstWhateverWritesFirst) {
+    // The first record comes from the configuration library, a unit that
+    // names no build.
+    dir_.Write(AgentNameOfThisHost() + "_x3.cfg", "[qzmsconfig\n");
+    environment_["KX3_TRACE"] = "error";
+    AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");
+    EXPECT_EQ(run.exitStatus, 1);
+    std::string trace = TraceFile::ReadFile(dir_.File("trace.log"));
+    std::vector<std::string> messages = TraceFile::MessagesOf(trace);
+    ASSERT_GE(messages.size(), 2u) << trace;
+    EXPECT_EQ(messages[0].rfind("build ", 0), 0u) << trace;
+    EXPECT_NE(messages[0].find(" kx3 "), std::string::npos) << trace;
+    EXPECT_NE(messages[0].find("; version " KX3_PROJECT_VERSION), std::string::npos) << trace;
+    EXPECT_EQ(run.errors, "");
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 // settings that come out, the trace texts, and the three passwords.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -12,6 +15,10 @@
 #include "trace_file.h"
 
 namespace {
+
+std::string RequiredSections(const std::string& ms = "", const std::string& rt = "", const std::string& db = "") {
+    return "[qzmsconfig]\n" + ms + "[qzrtconfig]\n" + rt + "[qzdbconfig]\n" + db;
+}
 
 class Configuration : public ::testing::Test {
 protected:
@@ -31,7 +38,7 @@ protected:
 
     // The three sections every file needs, with a few settings.
     static std::string Required(const std::string& ms = "", const std::string& rt = "", const std::string& db = "") {
-        return "[qzmsconfig]\n" + ms + "[qzrtconfig]\n" + rt + "[qzdbconfig]\n" + db;
+        return RequiredSections(ms, rt, db);
     }
 
     TempDir dir_;
@@ -322,6 +329,131 @@ TEST_F(Configuration, ValuesTooLongForTheirFieldsAreCutAndNamed) {
         << trace_.Contents();
     EXPECT_EQ(trace_.CountMessage("Error: value of \"KX3DBNAME\" is longer than 511 characters; it is cut to that length."), 1)
         << trace_.Contents();
+}
+
+struct MistakeCase {
+    const char* name;
+    std::string config;
+    std::string record;  // "%PATH%" stands for the configuration file's path
+    bool readable;       // start-up goes on
+};
+
+void PrintTo(const MistakeCase& c, std::ostream* os) { *os << c.name; }
+
+class ConfigurationMistake : public Configuration, public ::testing::WithParamInterface<MistakeCase> {};
+
+// Mistakes the file syntax accepts: each gets an error record of its own,
+// and start-up goes on as it would without it.
+TEST_P(ConfigurationMistake, GetsAnErrorRecordOfItsOwn) {
+    const MistakeCase& c = GetParam();
+    WriteConfig(c.config);
+    std::string record = c.record;
+    size_t at = record.find("%PATH%");
+    if (at != std::string::npos) record.replace(at, 6, KX3_ConfigPath);
+    EXPECT_EQ(kx3ReadConfiguration(), c.readable) << trace_.Contents();
+    EXPECT_EQ(trace_.CountMessage(record), 1) << trace_.Contents();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConfigurationMistake,
+    ::testing::Values(
+        MistakeCase{"misspelt_key", RequiredSections("KX3WSPROT = 9446\n"),
+                    "Error: unknown key \"KX3WSPROT\" in section [qzmsconfig] of config file \"%PATH%\"; it is ignored.",
+                    true},
+        MistakeCase{"key_of_another_section", RequiredSections("", "", "KX3HRSDISP = 4\n"),
+                    "Error: unknown key \"KX3HRSDISP\" in section [qzdbconfig] of config file \"%PATH%\"; it is "
+                    "ignored.",
+                    true},
+        MistakeCase{"comment_after_value", RequiredSections("KX3WSHOST = localhost    # the default\n"),
+                    "Error: value of \"KX3WSHOST\" in section [qzmsconfig] of config file \"%PATH%\" holds \" #\"; "
+                    "comments go on lines of their own, so it is taken into the value.",
+                    true},
+        MistakeCase{"semicolon_comment_after_value", RequiredSections("", "KX3EXPMSG = 7\t; days\n"),
+                    "Error: value of \"KX3EXPMSG\" in section [qzrtconfig] of config file \"%PATH%\" holds \" ;\"; "
+                    "comments go on lines of their own, so it is taken into the value.",
+                    true},
+        MistakeCase{"display_section_typo", RequiredSections() + "[qzeuconfig]\nKX3HRSDSP = 4\n",
+                    "Error: unknown key \"KX3HRSDSP\" in section [qzeuconfig] of config file \"%PATH%\"; it is "
+                    "ignored.",
+                    true},
+        MistakeCase{"runtime_section_missing", "[qzmsconfig]\n[qzdbconfig]\n",
+                    "Error: config file \"%PATH%\" has no section [qzrtconfig].", false},
+        MistakeCase{"database_section_missing", "[qzmsconfig]\n[qzrtconfig]\n[qzdbconfg]\n",
+                    "Error: config file \"%PATH%\" has no section [qzdbconfig].", false}),
+    [](const ::testing::TestParamInfo<MistakeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Configuration, AFileWithoutMistakesGetsNoErrorRecord) {
+    WriteConfig(Required("KX3WSHOST = a#b;c\nKX3_PASSWORD = " + Encrypt("pw") + "\nKX3_KEYSTORE_PASSWORD = " +
+                         Encrypt("ks") + "\n",
+                         "KX3EXPMSG = 7\n", "KX3DBPWD = " + Encrypt("db") + "\n") +
+                "[other]\nanything = goes # here\n");
+    ASSERT_TRUE(kx3ReadConfiguration());
+    EXPECT_EQ(trace_.Contents().find("Error"), std::string::npos) << trace_.Contents();
+}
+
+TEST_F(Configuration, AKeyFileOthersCanReadGetsAnErrorRecordWithItsMode) {
+    struct ModeCase {
+        mode_t mode;
+        const char* shown;  // null: no record
+    };
+    const ModeCase cases[] = {{0600, nullptr}, {0400, nullptr}, {0644, "0644"}, {0640, "0640"}, {0604, "0604"}};
+    for (const ModeCase& c : cases) {
+        ASSERT_EQ(chmod(keyFile_.c_str(), c.mode), 0);
+        std::string before = trace_.Contents();
+        kx3CheckKeyFile();
+        std::string added = trace_.Contents().substr(before.size());
+        if (c.shown)
+            EXPECT_NE(added.find("Error: key file \"" + keyFile_ + "\" has mode " + c.shown +
+                                 ": others may read the key of the stored passwords; make it 0600."),
+                      std::string::npos)
+                << added;
+        else
+            EXPECT_EQ(added.find("Error"), std::string::npos) << added;
+    }
+}
+
+// The ini block of README.md's "Configuration file" section.
+std::string ReadmeConfigurationExample() {
+    std::ifstream readme(KX3_README);
+    std::string line, example;
+    bool inSection = false, inBlock = false;
+    while (std::getline(readme, line)) {
+        if (line.rfind("## ", 0) == 0) inSection = line == "## Configuration file";
+        if (!inSection) continue;
+        if (!inBlock && line == "```ini") {
+            inBlock = true;
+        } else if (inBlock && line == "```") {
+            break;
+        } else if (inBlock) {
+            example += line + "\n";
+        }
+    }
+    return example;
+}
+
+TEST_F(Configuration, TheReadmeExampleIsTakenWithoutAnErrorRecordOfItsOwn) {
+    const std::string example = ReadmeConfigurationExample();
+    ASSERT_FALSE(example.empty()) << "no ini block in README.md's Configuration file section";
+    WriteConfig(example);
+    ASSERT_TRUE(kx3ReadConfiguration()) << trace_.Contents();
+    // Its cipher texts were made with another key: only their failures are expected.
+    for (const std::string& message : trace_.Messages()) {
+        bool error = message.find("Error") != std::string::npos || message.find("Unable") != std::string::npos;
+        bool foreignCipher = message.rfind("Error: password decryption failed, return code 4", 0) == 0 ||
+                             message.rfind("Unable to decrypt ", 0) == 0;
+        EXPECT_TRUE(!error || foreignCipher) << message;
+    }
+    EXPECT_STREQ(KX3_OSTR_URL, "https://mgmt.example.org:9446/ostr/services/DAV");
+    EXPECT_STREQ(KX3_LoginName, "kx3agent");
+    EXPECT_STREQ(KX3_keyStoreFileName, "/etc/kx3/agent.jks");
+    EXPECT_EQ(KX3_OTOT_Hours, 24);
+    EXPECT_EQ(KX3_InstanceOT_Hours, 24);
+    EXPECT_EQ(KX3_MsgLog_Exp_Days, 7);
+    EXPECT_EQ(KX3_MsgLog_Max_Msgs, 1000);
+    EXPECT_STREQ(KX3_DatabaseName, "/var/lib/kx3/product.db");
+    EXPECT_STREQ(KX3_JDBCPath, "/usr/share/java");
+    EXPECT_EQ(KX3_HoursDisplay, 8);
+    EXPECT_EQ(KX3_SummarizationInterval, 30);
 }
 
 }  // namespace

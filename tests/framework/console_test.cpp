@@ -48,7 +48,7 @@ TEST_F(ConsoleTest, SelectConditionsAreAndedAndKeywordsTakeAnyCase) {
     EXPECT_EQ("name  count  code\n"
               "----  -----  ----\n"
               "beta      2  B2\n"
-              "(1 rows)\n",
+              "(1 row)\n",
               Run({"select * from testtab where count > 1 and Name <> 'gamma'"}));
     EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n",
               Run({"SELECT * FROM KX3.TESTTAB WHERE NAME = 'alpha' AND COUNT <> 1"}));
@@ -84,7 +84,7 @@ TEST_F(ConsoleTest, OpenSampleAndCloseARequest) {
     console.Execute("CLOSE " + id);
     console.Execute("SAMPLE " + id);
     const std::string row = "{\"table\":\"TESTTAB\",\"row\":{\"name\":\"alpha\",\"count\":1,\"code\":\"A1\"}}\n";
-    EXPECT_EQ(row + "(1 rows)\n" + row + "(1 rows)\nok\n" + "error: unknown request " + id + "\n" +
+    EXPECT_EQ(row + "(1 row)\n" + row + "(1 row)\nok\n" + "error: unknown request " + id + "\n" +
                   "error: unknown request " + id + "\n",
               out.str());
     EXPECT_EQ(0, table.live.load());
@@ -109,7 +109,7 @@ TEST_F(ConsoleTest, TraceChangesLevelsWhileRunning) {
     EXPECT_EQ("ok\n", Run({"trace * error"}));
     EXPECT_EQ("0x80", std::string(ras1::CurrentConfiguration(configuration, sizeof configuration)));
     EXPECT_EQ("error: unknown trace level loud\n", Run({"TRACE hoa loud"}));
-    EXPECT_EQ("error: malformed TRACE, expected TRACE <unit|*> <levels>\n", Run({"TRACE hoa"}));
+    EXPECT_EQ("error: malformed TRACE, expected TRACE [<unit|*> <levels>]\n", Run({"TRACE hoa"}));
 }
 
 TEST_F(ConsoleTest, TraceRefusesUnitsAndLevelsItCannotPassOnWhole) {
@@ -117,8 +117,8 @@ TEST_F(ConsoleTest, TraceRefusesUnitsAndLevelsItCannotPassOnWhole) {
     ASSERT_EQ("ok\n", Run({"TRACE * error"}));
     EXPECT_EQ("error: bad trace unit a=b\n", Run({"TRACE a=b all"}));
     EXPECT_EQ("error: bad trace unit hoa,qnv\n", Run({"TRACE hoa,qnv all"}));
-    EXPECT_EQ(std::string("error: bad trace unit hoa\0x\n", 28), Run({std::string("TRACE hoa\0x all", 15)}));
-    EXPECT_EQ(std::string("error: unknown trace level all\0x\n", 33), Run({std::string("TRACE hoa all\0x", 15)}));
+    EXPECT_EQ("error: bad trace unit hoa?x\n", Run({std::string("TRACE hoa\0x all", 15)}));
+    EXPECT_EQ("error: unknown trace level all?x\n", Run({std::string("TRACE hoa all\0x", 15)}));
     EXPECT_EQ("0x80", std::string(ras1::CurrentConfiguration(configuration, sizeof configuration)));
 }
 
@@ -155,9 +155,9 @@ TEST_F(ConsoleTest, BadCommandsGetOneErrorLineAndTheConsoleGoesOn) {
 
 TEST_F(ConsoleTest, QuotedTextKeepsBlanksOperatorsAndDoubledQuotes) {
     table.SetRows({MakeRow("it's", 1, "A"), MakeRow("a=b <c>", 2, "B")});
-    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"it's\",\"count\":1,\"code\":\"A\"}}\n(1 rows)\n",
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"it's\",\"count\":1,\"code\":\"A\"}}\n(1 row)\n",
               Run({"FORMAT JSON", "SELECT * FROM TESTTAB WHERE NAME = 'it''s'"}));
-    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"a=b <c>\",\"count\":2,\"code\":\"B\"}}\n(1 rows)\n",
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"a=b <c>\",\"count\":2,\"code\":\"B\"}}\n(1 row)\n",
               Run({"FORMAT JSON", "SELECT * FROM TESTTAB WHERE NAME='a=b <c>'"}));
 }
 
@@ -182,7 +182,7 @@ TEST_F(ConsoleTest, ConsoleOnAPipeReadsToTheEndAndShowsNoPrompt) {
     std::ostringstream out;
     hoa::RunConsoleOnInput(fds[0], out);
     close(fds[0]);
-    EXPECT_EQ("KX3.TESTTAB\nname   count  code\n-----  -----  ----\ngamma      3  C3\n(1 rows)\nKX3.TESTTAB\n",
+    EXPECT_EQ("KX3.TESTTAB\nname   count  code\n-----  -----  ----\ngamma      3  C3\n(1 row)\nKX3.TESTTAB\n",
               out.str());
 }
 
@@ -204,6 +204,131 @@ TEST_F(ConsoleTest, ConsoleOnAPipeSkipsAnOverlongLine) {
     writer.join();
     close(fds[0]);
     EXPECT_EQ("error: line longer than 65536 bytes\nKX3.TESTTAB\n", out.str());
+}
+
+TEST_F(ConsoleTest, HelpListsEveryCommandOnALineOfItsOwn) {
+    const std::string help = Run({"HELP"});
+    const std::string lines = "\n" + help;
+    for (const char* command : {"TABLES", "DESCRIBE", "SELECT", "OPEN", "SAMPLE", "CLOSE", "REQUESTS", "FORMAT",
+                                "TRACE", "HELP", "QUIT"})
+        EXPECT_NE(std::string::npos, lines.find(std::string("\n") + command + " ")) << command << "\n" << help;
+    EXPECT_EQ(help, Run({"help;"}));
+}
+
+TEST_F(ConsoleTest, RequestsListsTheOpenRequestsWithTableAndConditions) {
+    std::ostringstream out;
+    hoa::Console console(out);
+    console.Execute("REQUESTS");
+    console.Execute("OPEN kx3.testtab");
+    console.Execute("OPEN TESTTAB WHERE name = 'it''s' AND COUNT >= -2");
+    console.Execute("REQUESTS");
+    std::string text = out.str();
+    std::istringstream lines(text);
+    std::string none, first, second;
+    std::getline(lines, none);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_EQ("(0 requests)", none);
+    EXPECT_EQ(text, "(0 requests)\n" + first + "\n" + second + "\n" + first + " TESTTAB\n" + second +
+                        " TESTTAB WHERE NAME = 'it''s' AND COUNT >= -2\n(2 requests)\n");
+    console.Execute("CLOSE " + first);
+    out.str("");
+    console.Execute("REQUESTS");
+    EXPECT_EQ(second + " TESTTAB WHERE NAME = 'it''s' AND COUNT >= -2\n(1 request)\n", out.str());
+    EXPECT_EQ("error: malformed REQUESTS, expected REQUESTS\n", Run({"REQUESTS 1"}));
+}
+
+TEST_F(ConsoleTest, TrailingSemicolonsCommentLinesAndTheSingularRow) {
+    EXPECT_EQ("KX3.TESTTAB\nKX3.TESTTAB\n", Run({"TABLES;", "# TABLES", "   # a comment", "#", "TABLES ; ;"}));
+    EXPECT_EQ("name   count  code\n-----  -----  ----\nalpha      1  A1\n(1 row)\n",
+              Run({"SELECT * FROM TESTTAB WHERE COUNT = 1;"}));
+    EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", Run({"SELECT * FROM TESTTAB WHERE COUNT = 7"}));
+    // A ';' inside quoted text is part of the value.
+    EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", Run({"SELECT * FROM TESTTAB WHERE NAME = 'alpha;';"}));
+    EXPECT_EQ("ok\n{\"table\":\"TESTTAB\",\"row\":{\"name\":\"beta\",\"count\":2,\"code\":\"B2\"}}\n(1 row)\n",
+              Run({"FORMAT JSON;", "SELECT * FROM TESTTAB WHERE CODE = 'B2' ;"}));
+}
+
+TEST_F(ConsoleTest, TraceAloneShowsTheRulesAndAnUnknownUnitGetsAWarning) {
+    ASSERT_EQ("ok\n", Run({"TRACE * error"}));
+    ASSERT_EQ("ok\n", Run({"TRACE hoa detail+flow"}));
+    EXPECT_EQ("0x80,hoa=0x50\n", Run({"TRACE"}));
+    EXPECT_EQ("warning: no trace point of unit kx3nosuch is registered yet; the rule is set and applies when one "
+              "registers\n",
+              Run({"TRACE kx3nosuch all"}));
+    EXPECT_EQ("0x80,hoa=0x50,kx3nosuch=0xd1\n", Run({"TRACE;"}));
+    EXPECT_EQ("ok\n", Run({"TRACE ho* row"}));  // a prefix of a registered unit
+    EXPECT_EQ("warning: no trace point of unit zz* is registered yet; the rule is set and applies when one "
+              "registers\n",
+              Run({"TRACE zz* row"}));
+    // The unit registers when one of its trace points is first used.
+    static RAS1_EPB late("kx3nosuch", "late");
+    RAS1_Sync(late);
+    EXPECT_EQ(RAS1_LEVEL_ERROR | RAS1_LEVEL_FLOW | RAS1_LEVEL_DETAIL | RAS1_LEVEL_ROW, RAS1_Sync(late));
+    EXPECT_EQ("ok\n", Run({"TRACE kx3nosuch error"}));
+    EXPECT_EQ("ok\n", Run({"TRACE * error"}));
+}
+
+// Feeds input to a console on a pipe from a thread of its own; what it printed.
+std::string RunOnPipe(const std::string& input) {
+    int fds[2];
+    if (pipe(fds) != 0) return "pipe failed";
+    std::thread writer([&] {
+        size_t done = 0;
+        while (done < input.size()) {
+            ssize_t n = write(fds[1], input.data() + done, input.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+    });
+    std::ostringstream out;
+    hoa::RunConsoleOnInput(fds[0], out);
+    writer.join();
+    close(fds[0]);
+    return out.str();
+}
+
+// "TABLES" padded with blanks to the given length.
+std::string TablesLine(size_t length) { return "TABLES" + std::string(length - 6, ' '); }
+
+TEST_F(ConsoleTest, ConsoleRefusesEachOverlongLineOnceAtExactlyTheLimit) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the limit", TablesLine(65536), false},
+        {"at the limit before CR LF", TablesLine(65536) + "\r", false},
+        {"one byte over", TablesLine(65537), true},
+        {"69006 bytes", TablesLine(69006), true},
+        {"1 MiB", TablesLine(1024 * 1024), true},
+    };
+    const std::string refused = "error: line longer than 65536 bytes\n";
+    for (const Case& c : cases) {
+        std::string expected = (c.refused ? refused : std::string("KX3.TESTTAB\n")) + "KX3.TESTTAB\n";
+        EXPECT_EQ(expected, RunOnPipe(c.line + "\nTABLES\n")) << c.what;
+    }
+    // Two overlong lines in a row: one error each.
+    EXPECT_EQ(refused + refused + "KX3.TESTTAB\n",
+              RunOnPipe(TablesLine(70000) + "\n" + TablesLine(200000) + "\nTABLES\n"));
+    // An overlong last line without its newline.
+    EXPECT_EQ("KX3.TESTTAB\n" + refused, RunOnPipe("TABLES\n" + TablesLine(100000)));
+}
+
+TEST_F(ConsoleTest, ErrorAnswersShowControlBytesAsQuestionMarks) {
+    struct Case {
+        std::string command;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM \033[31mRED", "error: unknown table ?[31mRED\n"},
+        {"FROB\033]0;title\007", "error: unknown command FROB?]0;title?\n"},
+        {"DESCRIBE A\x7f\x01", "error: unknown table A??\n"},
+        {"SAMPLE 1\x1b", "error: unknown request 1?\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.answer, Run({c.command})) << c.command;
 }
 
 TEST_F(ConsoleTest, ConsoleWaitingForInputEndsOnShutdown) {

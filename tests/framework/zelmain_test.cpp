@@ -42,7 +42,7 @@ public:
     }
     ~Probe() {
         if (input_ >= 0) close(input_);
-        close(output_);
+        if (output_ >= 0) close(output_);
         close(errors_);
         if (pid_ > 0 && !waited_) {
             kill(pid_, SIGKILL);
@@ -67,6 +67,11 @@ public:
         }
         return output;
     }
+    // The reader of the probe's answers goes away, as `| head -1` does.
+    void CloseOutput() {
+        close(output_);
+        output_ = -1;
+    }
     void Signal(int number) { kill(pid_, number); }
     // Waits for the process; its exit status, or -1 when it did not exit normally.
     int Wait() {
@@ -74,6 +79,7 @@ public:
         waitpid(pid_, &status, 0);
         waited_ = true;
         for (;;) {  // the rest of both outputs
+            if (output_ < 0) break;
             char buffer[512];
             ssize_t n = read(output_, buffer, sizeof buffer);
             if (n <= 0) break;
@@ -149,6 +155,16 @@ TEST(Zelmain, StopsOnHoaShutdownFromARowObject) {
     EXPECT_EQ(0, probe.Wait());  // input stays open: the shutdown alone ends zelmain
     EXPECT_EQ("name  count  code\n----  -----  ----\n(0 rows)\n", probe.output);
     EXPECT_NE(std::string::npos, probe.report.find("status=0 threads=0 ended=0 live=0\n")) << probe.report;
+}
+
+TEST(Zelmain, LostOutputEndsTheConsoleAndTheStatusSaysSo) {
+    Probe probe;
+    probe.CloseOutput();
+    probe.Send("OPEN TESTTAB\n");  // its answer cannot be written; input stays open
+    EXPECT_EQ(2, probe.Wait());
+    // The console ended as at end of input: the request closed, the workers joined.
+    EXPECT_NE(std::string::npos, probe.report.find("status=2 ")) << probe.report;
+    EXPECT_NE(std::string::npos, probe.report.find(" live=0\n")) << probe.report;
 }
 
 }  // namespace

@@ -387,4 +387,49 @@ TEST(Kx3crypt, ReportsErrorsOnStderrNamingTheKeyFile) {
     EXPECT_NE(help.out.find("Usage: kx3crypt [--key-file PATH]"), std::string::npos);
 }
 
+TEST(Kx3crypt, VersionNamesTheProgramAndItsVersion) {
+    ScratchDir dir;
+    CommandResult result = RunKx3crypt(dir, "", "--version");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "kx3crypt " KX3_PROJECT_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Kx3crypt, CheckSaysWhetherATextDecryptsWithoutShowingThePassword) {
+    ScratchDir dir;
+    const std::string keyFile = dir.File("agent.key");
+    const std::string otherKey = dir.File("other.key");
+    ASSERT_EQ(cry::EnsureKey(keyFile), CRY_OK);
+    ASSERT_EQ(cry::EnsureKey(otherKey), CRY_OK);
+    std::string cipherText;
+    ASSERT_EQ(cry::Encrypt(keyFile, "check-me-secret", &cipherText), CRY_OK);
+    std::string tampered = cipherText;
+    tampered[tampered.size() - 3] = tampered[tampered.size() - 3] == 'A' ? 'B' : 'A';
+    struct Case {
+        const char* what;
+        std::string keyFile;
+        std::string text;
+        int status;
+        std::string out;
+        std::string err;  // the start of standard error
+    };
+    const Case cases[] = {
+        {"its own key", keyFile, cipherText, 0, "ok: the text decrypts with key file \"" + keyFile + "\"\n", ""},
+        {"another key", otherKey, cipherText, 1, "",
+         "kx3crypt: the text does not decrypt with key file \"" + otherKey + "\": "},
+        {"altered text", keyFile, tampered, 1, "", "kx3crypt: the text does not decrypt with key file \""},
+        {"not a cipher text", keyFile, "plain", 1, "", "kx3crypt: the text does not decrypt with key file \""},
+        {"missing key file", dir.File("none.key"), cipherText, 1, "", "kx3crypt: the text does not decrypt"},
+    };
+    for (const Case& c : cases) {
+        CommandResult result = RunKx3crypt(dir, "", "--key-file '" + c.keyFile + "' --check '" + c.text + "'");
+        EXPECT_EQ(result.status, c.status) << c.what << ": " << result.err;
+        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << c.what << ": " << result.err;
+        EXPECT_EQ((result.out + result.err).find("check-me-secret"), std::string::npos) << c.what;
+    }
+    EXPECT_FALSE(testsupport::Exists(dir.File("none.key"))) << "--check never makes a key";
+    EXPECT_EQ(RunKx3crypt(dir, "", "--check").status, 2);
+}
+
 }  // namespace

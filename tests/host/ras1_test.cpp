@@ -264,6 +264,130 @@ TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {
     }
 }
 
+// Sets an environment variable for the life of the object, then puts the old value back.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (had_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+TEST(Ras1Rotation, UnusableMaxKbIsRefusedWithARecordAndTheDefaultKept) {
+    const char* const bad[] = {"-1", "0", "abc", "12k", " 5", "100000000000000000000000",
+                               "18014398509481984",  // its KiB overflow a 64-bit size
+                               "4194305"};
+    for (const char* value : bad) {
+        ScratchDir dir;
+        const std::string file = dir.File("trace.log");
+        {
+            ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
+            ScopedEnvironment size("KX3_TRACE_MAX_KB", value);
+            ras1::SetFile(nullptr, 0);  // chosen again from the environment
+            RAS1_EPB epb("kx3rot", "few");
+            for (int i = 0; i < 3; ++i) RAS1_Printf(epb, __LINE__, "record %d", i);
+            ras1::SetFile(nullptr, 0);
+        }
+        EXPECT_FALSE(testsupport::Exists(file + ".1")) << value << ": rotated";
+        std::string text = ReadFile(file);
+        EXPECT_NE(std::string::npos, text.find(std::string("ras1 configure: Error: KX3_TRACE_MAX_KB \"") + value +
+                                               "\" is not a number from 1 to 4194304; using 10240.\n"))
+            << value << ":\n" << text;
+        EXPECT_NE(std::string::npos, text.find("kx3rot few: record 2\n")) << value;
+    }
+    ras1::SetFile(nullptr, 0);
+}
+
+TEST(Ras1Rotation, MaxKbFromTheEnvironmentSetsTheRotationSize) {
+    ScratchDir dir;
+    const std::string file = dir.File("trace.log");
+    {
+        ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
+        ScopedEnvironment size("KX3_TRACE_MAX_KB", "1");
+        ras1::SetFile(nullptr, 0);
+        RAS1_EPB epb("kx3rot", "fill");
+        for (int i = 0; i < 40 && !testsupport::Exists(file + ".1"); ++i)
+            RAS1_Printf(epb, __LINE__, "record %d of forty bytes or so", i);
+        ras1::SetFile(nullptr, 0);
+    }
+    ASSERT_TRUE(testsupport::Exists(file + ".1"));
+    EXPECT_GE(ReadFile(file + ".1").size(), 1024u);
+    EXPECT_LT(ReadFile(file + ".1").size(), 1024u + 200u);
+    EXPECT_EQ(std::string::npos, ReadFile(file + ".1").find("Error:"));
+}
+
+RAS1_BuildInfo* TestBuild(RAS1_BuildInfo** record) {
+    static const char* const info[] = {"2026-01-02", "03:04:05", "testbuild"};
+    static RAS1_BuildInfo build = {3, 0, info, nullptr};
+    if (record) *record = &build;
+    return &build;
+}
+
+TEST(Ras1Open, EveryOpenedFileBeginsWithTheBuildAndVersion) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    const std::string file = dir.File("opened.log");
+    EXPECT_EXIT(
+        {
+            // The point naming the build only syncs; the records come from others.
+            static RAS1_EPB named("kx3main", "main", TestBuild);
+            RAS1_Sync(named);
+            ras1::SetFile(file.c_str(), 1024);
+            RAS1_EPB other("qnv", "parse");
+            int written = 0;
+            while (!testsupport::Exists(file + ".1") && written < 1000)
+                RAS1_Printf(other, __LINE__, "record %d", written++);
+            RAS1_Printf(other, __LINE__, "after rotation");
+            const std::string expected = "ras1 open: build 2026-01-02 03:04:05 testbuild; version " KX3_PROJECT_VERSION;
+            bool ok = true;
+            for (const std::string& name : {file + ".1", file}) {
+                std::vector<std::string> lines = Lines(ReadFile(name));
+                ok = ok && !lines.empty() && lines[0].find(expected) != std::string::npos;
+                int builds = 0;
+                for (const std::string& line : lines) builds += line.find(" ras1 open: build ") != std::string::npos;
+                ok = ok && builds == 1;
+            }
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(Ras1Open, StandardErrorOnRequestAndWhenTheFileCannotBeOpened) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchDir dir;
+    EXPECT_EXIT(
+        {
+            ras1::SetFile("stderr", 0);
+            RAS1_EPB epb("kx3err", "asked");
+            RAS1_Printf(epb, __LINE__, "to standard error");
+            std::exit(testsupport::Exists("stderr") ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "kx3err asked: to standard error\n");
+    const std::string missing = dir.File("no/such/dir/trace.log");
+    EXPECT_EXIT(
+        {
+            ras1::SetFile(missing.c_str(), 0);
+            RAS1_EPB epb("kx3err", "fallback");
+            RAS1_Printf(epb, __LINE__, "first");
+            RAS1_Printf(epb, __LINE__, "second");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "ras1 open: Error: cannot open trace file \"[^\"]*/no/such/dir/trace.log\": No such file or directory; "
+        "the trace goes to standard error.\n[^\n]* kx3err fallback: first\n[^\n]* kx3err fallback: second\n");
+}
+
 TEST(Ras1Concurrency, ConcurrentWritersProduceWholeLines) {
     TraceCapture trace("all");
     const int kThreads = 8;
@@ -317,10 +441,11 @@ private:
     int saved_;
 };
 
-TEST(Ras1Console, NothingIsWrittenToStdoutOrStderr) {
+TEST(Ras1Console, NothingIsWrittenToStdoutAndStderrOnlyWhenTheFileCannotBeOpened) {
     ScratchDir dir;
     std::string out = dir.File("stdout");
     std::string err = dir.File("stderr");
+    std::string errWhileWritable;
     {
         Redirect toOut(STDOUT_FILENO, out);
         Redirect toErr(STDERR_FILENO, err);
@@ -329,16 +454,24 @@ TEST(Ras1Console, NothingIsWrittenToStdoutOrStderr) {
         // A file that can be written, then one that cannot (a directory).
         ras1::SetFile(dir.File("trace.log").c_str(), 200);
         for (int i = 0; i < 20; ++i) RAS1_Printf(epb, __LINE__, "record %d", i);
-        ras1::SetFile(dir.path().c_str(), 200);
-        for (int i = 0; i < 5; ++i) RAS1_Printf(epb, __LINE__, "lost %d", i);
         const char* error = nullptr;
         EXPECT_FALSE(ras1::Configure("nonsense", &error));
+        errWhileWritable = ReadFile(err);
+        ras1::SetFile(dir.path().c_str(), 200);
+        for (int i = 0; i < 5; ++i) RAS1_Printf(epb, __LINE__, "lost %d", i);
         ras1::Configure("error");
         ras1::SetFile(nullptr, 0);
     }
     EXPECT_EQ(ReadFile(out), "");
-    EXPECT_EQ(ReadFile(err), "");
+    EXPECT_EQ(errWhileWritable, "");
     EXPECT_TRUE(testsupport::Exists(dir.File("trace.log.1")));
+    // The unwritable file: one line saying why, then every record on standard error.
+    std::vector<std::string> lines = Lines(ReadFile(err));
+    ASSERT_EQ(lines.size(), 6u) << ReadFile(err);
+    EXPECT_NE(lines[0].find("ras1 open: Error: cannot open trace file \"" + dir.path() + "\": Is a directory; the "
+                            "trace goes to standard error."),
+              std::string::npos);
+    for (int i = 0; i < 5; ++i) EXPECT_NE(lines[1 + i].find("kx3quiet f: lost " + std::to_string(i)), std::string::npos);
 }
 
 }  // namespace

@@ -357,6 +357,10 @@ public final class Feeder {
         try {
             for (int i = 0; i < args.length; i++) {
                 String option = args[i];
+                if (option.equals("--help")) {
+                    System.out.println(USAGE);
+                    return;
+                }
                 if (option.equals("--once")) {
                     once = true;
                     continue;

@@ -133,7 +133,7 @@ final class AgentRun implements AutoCloseable {
             String line = next();
             if (line.startsWith("{")) {
                 answer.rows.add(JsonRow.parse(line));
-            } else if (line.matches("\\(\\d+ rows\\)")) {
+            } else if (line.matches("\\(\\d+ rows?\\)")) {
                 answer.count = Integer.parseInt(line.replaceAll("\\D", ""));
                 assertEquals(transcript(), answer.count, answer.rows.size());
                 return answer;

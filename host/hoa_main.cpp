@@ -3,12 +3,17 @@
 #include <atomic>
 #include <iostream>
 #include <mutex>
+#include <string>
 
 #include "hoa.h"
 #include "hoa_console.h"
+#include "hoa_daemon.h"
 #include "hoa_internal.h"
+#include "hoa_options.h"
 #include "platform.h"
+#include "platform_reopen.h"
 #include "ras1.h"
+#include "service_notify.h"
 
 namespace {
 
@@ -32,25 +37,34 @@ void HOA_Shutdown(int reason) {
     kx3host::platform::RingWakeup();
 }
 
-int zelmain(int /*argc*/, char** /*argv*/) {
+int zelmain(int argc, char** argv) {
     static RAS1_EPB epb(hoa::internal::kTraceUnit, "zelmain");
     unsigned level = RAS1_Sync(epb);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
 
+    const hoa::Options options = hoa::TakeOptionsOrExit(argc, argv);
+    kx3host::service::NotifyStatus("Loading tables");
     if (!kx3host::platform::InstallStopHandlers() && (level & RAS1_LEVEL_ERROR))
         RAS1_Printf(epb, __LINE__, "Error: cannot catch stop signals.\n");
+    if (!kx3host::platform::InstallReopenHandler() && (level & RAS1_LEVEL_ERROR))
+        RAS1_Printf(epb, __LINE__, "Error: cannot catch the trace reopen signal.\n");
     int loaded = hoa::RunLoader();
     if (loaded != 0 && (level & RAS1_LEVEL_ERROR))
         RAS1_Printf(epb, __LINE__, "Error: agent loader returned %d.\n", loaded);
     hoa::StartWorkers(0);
+    const std::string serving = "Serving " + std::to_string(hoa::internal::RegisteredManagers().size()) + " tables";
+    kx3host::service::NotifyReady(serving.c_str());
 
-    hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
+    if (options.noConsole) hoa::RunWithoutConsole();
+    else hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
 
     // Stop in order: requests closed and workers joined (their per-thread
     // state released) before the managers hear of it and zelmain returns.
+    kx3host::service::NotifyStopping("Stopping: closing requests, joining workers");
     hoa::StopWorkers();
     unsigned long reason = static_cast<unsigned long>(hoa::internal::StopReason());
     for (TableManager* manager : hoa::internal::RegisteredManagers()) manager->Shutdown(reason);
+    kx3host::platform::RemoveReopenHandler();
     kx3host::platform::RemoveStopHandlers();
     std::cout.flush();
 

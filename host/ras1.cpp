@@ -2,6 +2,7 @@
 // size-limited, rotated trace file written one record per line.
 #include "ras1.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,8 @@ size_t g_maxBytes = kDefaultMaxBytes;
 size_t g_written = 0;
 bool g_fileChosen = false;
 bool g_buildReported = false;
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> g_reopenRequested{false};
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -208,7 +211,17 @@ void ReportBuildLocked(const RAS1_EPB& epb) {
     WriteRecordLocked(epb, text.c_str());
 }
 
+// Closes the file when a reopening was asked for; the next open takes the
+// name afresh.
+bool TakeReopenLocked() {
+    if (!g_reopenRequested.exchange(false)) return false;
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    return true;
+}
+
 void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
+    TakeReopenLocked();
     if (!OpenFileLocked()) return;
     struct timespec now;
     BSS1_GetTime(&now);
@@ -381,6 +394,15 @@ void SetFile(const char* path, size_t maxBytes) {
         FileNameState() = path;
         g_maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
     }
+}
+
+void RequestReopen() { g_reopenRequested.store(true); }
+
+bool ReopenIfRequested() {
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    if (!TakeReopenLocked()) return false;
+    OpenFileLocked();
+    return true;
 }
 
 const char* FileName() {

@@ -88,4 +88,14 @@ void SetFile(const char* path, size_t maxBytes);
 // Name of the trace file in use.
 const char* FileName();
 
+// Asks for the trace file to be closed and opened again by name, so that a
+// file moved away (log rotation) is left alone and a fresh one is written.
+// Safe in a signal handler: it only sets a flag. The next record, or
+// ReopenIfRequested, does the reopening.
+void RequestReopen();
+
+// Reopens the trace file now when RequestReopen was called since the last
+// reopening (creating the fresh file at once); true when it did.
+bool ReopenIfRequested();
+
 }  // namespace ras1

@@ -15,8 +15,7 @@ void RunWithoutConsole() {
         kx3host::platform::WaitForWakeup();
         // A trace rotated away is let go at once, not at the next record,
         // which may be long in coming at the default level.
-        if (ras1::ReopenIfRequested() && (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL))
-            RAS1_Printf(epb, __LINE__, "Trace file %s reopened.\n", ras1::FileName());
+        ras1::ReopenIfRequested();
     }
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }

@@ -211,12 +211,15 @@ void ReportBuildLocked(const RAS1_EPB& epb) {
     WriteRecordLocked(epb, text.c_str());
 }
 
-// Closes the file when a reopening was asked for; the next open takes the
-// name afresh.
+// When a reopening was asked for: closes the file and opens it again by name,
+// and starts the fresh file with a record that says so, whatever the levels,
+// as the build's record is (one line per rotation).
 bool TakeReopenLocked() {
     if (!g_reopenRequested.exchange(false)) return false;
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
+    static RAS1_EPB epb("ras1", "Reopen");
+    WriteRecordLocked(epb, "Trace file reopened.");
     return true;
 }
 
@@ -400,9 +403,7 @@ void RequestReopen() { g_reopenRequested.store(true); }
 
 bool ReopenIfRequested() {
     std::lock_guard<std::mutex> lock(g_fileMutex);
-    if (!TakeReopenLocked()) return false;
-    OpenFileLocked();
-    return true;
+    return TakeReopenLocked();
 }
 
 const char* FileName() {

@@ -89,7 +89,8 @@ void SetFile(const char* path, size_t maxBytes);
 const char* FileName();
 
 // Asks for the trace file to be closed and opened again by name, so that a
-// file moved away (log rotation) is left alone and a fresh one is written.
+// file moved away (log rotation) is left alone and a fresh one is written,
+// beginning with the record "Trace file reopened." whatever the levels.
 // Safe in a signal handler: it only sets a flag. The next record, or
 // ReopenIfRequested, does the reopening.
 void RequestReopen();

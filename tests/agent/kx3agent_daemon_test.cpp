@@ -60,7 +60,7 @@ protected:
                                                           "\n[qzrtconfig]\n[qzdbconfig]\n[qzeuconfig]\n");
         environment_ = {
             {"PATH", "/usr/bin:/bin"},
-            {"KX3_TRACE", "error,hoa=all,kx3main=flow,kx3sjni=flow"},
+            {"KX3_TRACE", "error,hoa=all,kx3main=flow,kx3sjni=flow+detail"},
             {"KX3_TRACE_FILE", Trace()},
             {"KX3_CONFIG_DIR", dir_.Path()},
             {"KX3_KEY_FILE", key},

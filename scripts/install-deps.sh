@@ -5,11 +5,12 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev
+  libsodium-dev libsystemd-dev
   openjdk-17-jdk-headless
   libxerial-sqlite-jdbc-java junit4
   clang libclang-rt-14-dev
   sqlite3
+  dpkg-dev lintian systemd
 )
 
 missing=()

@@ -6,6 +6,7 @@
 
 #include "hoa.h"
 #include "hoa_console.h"
+#include "hoa_http.h"
 #include "hoa_internal.h"
 #include "platform.h"
 #include "ras1.h"
@@ -43,11 +44,13 @@ int zelmain(int /*argc*/, char** /*argv*/) {
     if (loaded != 0 && (level & RAS1_LEVEL_ERROR))
         RAS1_Printf(epb, __LINE__, "Error: agent loader returned %d.\n", loaded);
     hoa::StartWorkers(0);
+    hoa::http::Face http;  // serves when KX3_HTTP_LISTEN is set
 
     hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
 
-    // Stop in order: requests closed and workers joined (their per-thread
+    // Stop in order: no new HTTP answers, requests closed and workers joined (their per-thread
     // state released) before the managers hear of it and zelmain returns.
+    http.Stop();
     hoa::StopWorkers();
     unsigned long reason = static_cast<unsigned long>(hoa::internal::StopReason());
     for (TableManager* manager : hoa::internal::RegisteredManagers()) manager->Shutdown(reason);

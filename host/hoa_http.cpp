@@ -113,17 +113,41 @@ MHD_Result Answer(MHD_Connection* connection, const Response& answer, bool authF
     return queued;
 }
 
+Response Refusal(unsigned status, const std::string& text) {
+    Response refused;
+    refused.status = status;
+    refused.contentType = "application/json";
+    refused.body = ErrorJson(text);
+    return refused;
+}
+
+// Called once the headers are in and again when the (empty) body has been
+// read. GET and HEAD are answered on the second call, which keeps the
+// connection open for the next request; anything else is answered at once
+// and the connection closed, so that no body is ever read.
 MHD_Result HandleConnection(void* cls, MHD_Connection* connection, const char* url, const char* method,
                             const char* /*version*/, const char* /*upload_data*/, size_t* upload_data_size,
-                            void** /*con_cls*/) {
+                            void** state) {
+    static int headersSeen;
     Server::Context* context = static_cast<Server::Context*>(cls);
     Request request;
     request.method = method ? method : "";
     request.path = url ? url : "";
-    // A body is never wanted: it is neither read nor kept.
-    *upload_data_size = 0;
+    const bool readOnly = request.method == "GET" || request.method == "HEAD";
+    if (*state == nullptr && readOnly) {
+        const bool hasBody = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH) ||
+                             MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+        const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+        if (hasBody && !(length && std::strcmp(length, "0") == 0)) {
+            context->endpoints->Count(413);
+            return Answer(connection, Refusal(413, "a " + request.method + " request carries no body"), false);
+        }
+        *state = &headersSeen;
+        return MHD_YES;
+    }
+    *upload_data_size = 0;  // a body is never wanted: neither read nor kept
 
-    if (!context->user.empty() && request.path != "/healthz") {
+    if (readOnly && !context->user.empty() && request.path != "/healthz") {
         char* password = nullptr;
         char* user = MHD_basic_auth_get_username_password(connection, &password);
         bool allowed = user && password && SameSecret(user, context->user) && SameSecret(password, context->password);
@@ -134,11 +158,7 @@ MHD_Result HandleConnection(void* cls, MHD_Connection* connection, const char* u
         if (user) MHD_free(user);
         if (!allowed) {
             context->endpoints->Count(401);
-            Response refused;
-            refused.status = 401;
-            refused.contentType = "application/json";
-            refused.body = ErrorJson("authentication required");
-            return Answer(connection, refused, true);
+            return Answer(connection, Refusal(401, "authentication required"), true);
         }
     }
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &CollectArgument, &request);

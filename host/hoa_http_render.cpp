@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "hoa_fields.h"
 
 namespace hoa {
 namespace http {
 namespace {
+
+// Time stamps are 16 characters that sort as the times they stand for; the
+// row's own sampling time (sdate_time) is the same in every row.
+constexpr uint16_t kTimeStampWidth = 16;
 
 std::string Trim(const std::string& text) {
     size_t begin = text.find_first_not_of(" \t");
@@ -197,7 +202,7 @@ void WriteEnd(std::string* out, MetricsFormat format) {
 std::vector<Family> TableFamilies(const std::string& table, const std::vector<ColumnInfo>& columns,
                                   const std::set<std::string>& keyLabels, const Sample& sample, int* repeated) {
     std::vector<Family> families;
-    std::vector<const ColumnInfo*> integers, keys;
+    std::vector<const ColumnInfo*> integers, keys, stamps;
     for (const ColumnInfo& column : columns) {
         if (!FieldFits(column, sample.rowLength)) continue;
         if (column.type == COLUMN_TYPE_INTEGER) {
@@ -211,26 +216,39 @@ std::vector<Family> TableFamilies(const std::string& table, const std::vector<Co
             families.push_back(std::move(family));
         } else if (keyLabels.count(column.name)) {
             keys.push_back(&column);
+        } else if (column.type == COLUMN_TYPE_CHARACTER && column.length == kTimeStampWidth &&
+                   std::strcmp(column.name, "sdate_time") != 0) {
+            stamps.push_back(&column);
         }
     }
     const size_t stride = sample.rowLength > 0 ? static_cast<size_t>(sample.rowLength) : 0;
     const int count =
         stride && sample.count > 0 && sample.rows.size() / stride >= static_cast<size_t>(sample.count) ? sample.count : 0;
-    std::set<std::vector<std::string>> seen;
+    // Of rows with the same labels (a trend table's intervals, a history's
+    // records) the series shows the latest: the one whose time stamps, read
+    // in column order, are greatest; the earlier row on a tie.
+    std::map<std::vector<std::string>, size_t> slot;  // labels -> index in chosen
+    std::vector<std::pair<const char*, std::string>> chosen;  // row, its time stamps
     for (int r = 0; r < count; ++r) {
         const char* row = sample.rows.data() + static_cast<size_t>(r) * stride;
-        std::vector<Label> labels;
         std::vector<std::string> values;
-        for (const ColumnInfo* key : keys) {
-            values.push_back(FieldText(row, *key));
-            labels.push_back({MetricName(key->name), values.back()});
-        }
-        if (!seen.insert(values).second) {
-            if (repeated) ++*repeated;
+        for (const ColumnInfo* key : keys) values.push_back(FieldText(row, *key));
+        std::string time;
+        for (const ColumnInfo* stamp : stamps) time.append(row + stamp->offset, stamp->length);
+        auto found = slot.find(values);
+        if (found == slot.end()) {
+            slot.emplace(std::move(values), chosen.size());
+            chosen.push_back({row, std::move(time)});
             continue;
         }
+        if (repeated) ++*repeated;
+        if (time > chosen[found->second].second) chosen[found->second] = {row, std::move(time)};
+    }
+    for (const auto& entry : chosen) {
+        std::vector<Label> labels;
+        for (const ColumnInfo* key : keys) labels.push_back({MetricName(key->name), FieldText(entry.first, *key)});
         for (size_t i = 0; i < integers.size(); ++i)
-            families[i].series.push_back({labels, static_cast<double>(FieldInteger(row, *integers[i]))});
+            families[i].series.push_back({labels, static_cast<double>(FieldInteger(entry.first, *integers[i]))});
     }
     return families;
 }

@@ -53,8 +53,9 @@ void WriteFamily(std::string* out, const Family& family, MetricsFormat format);
 void WriteEnd(std::string* out, MetricsFormat format);
 
 // One gauge per integer column, kx3_<table>_<label>, each row a series
-// labelled with the key columns' texts. A row whose labels repeat an earlier
-// row's is left out (a series appears once per scrape) and counted in
+// labelled with the key columns' texts. A series appears once per scrape: of
+// rows whose labels repeat, the one with the latest time stamps (16-character
+// fields other than sdate_time) stands and the others are counted in
 // *repeated.
 std::vector<Family> TableFamilies(const std::string& table, const std::vector<ColumnInfo>& columns,
                                   const std::set<std::string>& keyLabels, const Sample& sample, int* repeated);

@@ -8,4 +8,9 @@ namespace hoa {
 // reopening the trace file whenever that is asked for in the meantime.
 void RunWithoutConsole();
 
+// Without a console and without the HTTP face nothing can reach the agent:
+// says so on standard error and in the trace and ends the process with
+// status 1 through exit. Called once the framework has stopped in order.
+[[noreturn]] void EndUnreachable(int argc, char** argv);
+
 }  // namespace hoa

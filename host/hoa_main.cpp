@@ -8,6 +8,7 @@
 #include "hoa.h"
 #include "hoa_console.h"
 #include "hoa_daemon.h"
+#include "hoa_http.h"
 #include "hoa_internal.h"
 #include "hoa_options.h"
 #include "platform.h"
@@ -52,21 +53,29 @@ int zelmain(int argc, char** argv) {
     if (loaded != 0 && (level & RAS1_LEVEL_ERROR))
         RAS1_Printf(epb, __LINE__, "Error: agent loader returned %d.\n", loaded);
     hoa::StartWorkers(0);
-    const std::string serving = "Serving " + std::to_string(hoa::internal::RegisteredManagers().size()) + " tables";
-    kx3host::service::NotifyReady(serving.c_str());
+    hoa::http::Face http;  // serves when KX3_HTTP_LISTEN is set
+    // Without a console the HTTP face is the only way in: an agent that
+    // cannot serve it stops instead of idling unreachable.
+    const bool reachable = !options.noConsole || http.Running();
+    if (reachable) {
+        const std::string serving =
+            "Serving " + std::to_string(hoa::internal::RegisteredManagers().size()) + " tables";
+        kx3host::service::NotifyReady(serving.c_str());
+        if (options.noConsole) hoa::RunWithoutConsole();
+        else hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
+    }
 
-    if (options.noConsole) hoa::RunWithoutConsole();
-    else hoa::RunConsoleOnInput(kx3host::platform::kStandardInput, std::cout);
-
-    // Stop in order: requests closed and workers joined (their per-thread
+    // Stop in order: no new HTTP answers, requests closed and workers joined (their per-thread
     // state released) before the managers hear of it and zelmain returns.
     kx3host::service::NotifyStopping("Stopping: closing requests, joining workers");
+    http.Stop();
     hoa::StopWorkers();
     unsigned long reason = static_cast<unsigned long>(hoa::internal::StopReason());
     for (TableManager* manager : hoa::internal::RegisteredManagers()) manager->Shutdown(reason);
     kx3host::platform::RemoveReopenHandler();
     kx3host::platform::RemoveStopHandlers();
     std::cout.flush();
+    if (!reachable) hoa::EndUnreachable(argc, argv);
 
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
     return 0;

@@ -14,13 +14,13 @@ namespace {
 
 constexpr int kBadCommandLineStatus = 2;
 
+}  // namespace
+
 const char* ProgramName(int argc, char** argv) {
-    if (argc < 1 || !argv[0] || !*argv[0]) return "kx3agent";
+    if (argc < 1 || !argv || !argv[0] || !*argv[0]) return "kx3agent";
     const char* slash = std::strrchr(argv[0], '/');
     return slash ? slash + 1 : argv[0];
 }
-
-}  // namespace
 
 bool ParseOptions(int argc, char** argv, const char* httpListen, Options* options, std::string* error) {
     Options parsed;

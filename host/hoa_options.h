@@ -22,4 +22,7 @@ bool ParseOptions(int argc, char** argv, const char* httpListen, Options* option
 // process ends with status 2 through exit, so that the exit handlers run.
 Options TakeOptionsOrExit(int argc, char** argv);
 
+// The program's name for messages: argv[0] without its directory.
+const char* ProgramName(int argc, char** argv);
+
 }  // namespace hoa

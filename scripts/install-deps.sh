@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev libsystemd-dev
+  libsodium-dev libmicrohttpd-dev libsystemd-dev
+  prometheus curl
   openjdk-17-jdk-headless
   libxerial-sqlite-jdbc-java junit4
   clang libclang-rt-14-dev

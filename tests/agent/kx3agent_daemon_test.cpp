@@ -4,11 +4,7 @@
 // virtual machine's own handler would end it with status 129) writing to a
 // fresh trace file, and stops in order on SIGTERM with status 0. Bad command
 // lines end with status 2 through exit, so the exit handler still runs.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,6 +18,7 @@
 #include "agent_process.h"
 #include "child_process.h"
 #include "cry.h"
+#include "free_port.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
 #include "trace_file.h"
@@ -29,21 +26,6 @@
 namespace {
 
 using std::chrono::seconds;
-
-// A loopback address with a port that was free a moment ago.
-std::string FreeLoopbackAddress() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    struct sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    int port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<struct sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<struct sockaddr*>(&address), &size) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0) close(fd);
-    return "127.0.0.1:" + std::to_string(port);
-}
 
 // Position of text in trace, or npos.
 size_t Find(const std::string& trace, const std::string& text) { return trace.find(text); }

@@ -3,7 +3,11 @@
 // command lines end with status 2 before any table is loaded; --no-console
 // ignores standard input, tells the service manager when it is ready and
 // when it stops, reopens its trace on SIGHUP and stops in order on SIGTERM.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "free_port.h"
+#include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
 #include "trace_file.h"
@@ -89,7 +95,8 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     NotifySocket notify(dir_.File("notify"));
     ASSERT_TRUE(notify.Bound());
     environment_["NOTIFY_SOCKET"] = notify.Path();
-    environment_["KX3_HTTP_LISTEN"] = "127.0.0.1:1";
+    const std::string address = FreeLoopbackAddress();
+    environment_["KX3_HTTP_LISTEN"] = address;
     auto probe = Start({"--no-console"});
 
     // Ready once both tables are registered; standard input (/dev/null) is
@@ -102,6 +109,11 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     ASSERT_NE(std::string::npos, registered) << trace;
     ASSERT_NE(std::string::npos, ready) << trace;
     EXPECT_LT(registered, ready);
+
+    // It answers over HTTP, the only way in.
+    HttpAnswer answer = HttpGet(address, "/tables/TESTTAB");
+    EXPECT_EQ(200, answer.status);
+    EXPECT_NE(std::string::npos, answer.body.find("\"alpha\"")) << answer.body;
 
     // Log rotation: the file is moved away, SIGHUP, and a fresh file is
     // written from then on.
@@ -134,9 +146,38 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     EXPECT_EQ(std::string::npos, old.find(" hoa zelmain: Exit")) << old;
 }
 
+// Without a console an agent whose HTTP face cannot listen could not be
+// reached: it stops in order and ends with status 1, never ready.
+TEST_F(ProbeRun, WithoutAConsoleAnAddressInUseEndsWithStatusOne) {
+    int taken = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(taken, 0);
+    struct sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(0, bind(taken, reinterpret_cast<struct sockaddr*>(&address), sizeof address));
+    ASSERT_EQ(0, listen(taken, 1));
+    ASSERT_EQ(0, getsockname(taken, reinterpret_cast<struct sockaddr*>(&address), &size));
+    NotifySocket notify(dir_.File("notify"));
+    ASSERT_TRUE(notify.Bound());
+    environment_["NOTIFY_SOCKET"] = notify.Path();
+    environment_["KX3_HTTP_LISTEN"] = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    auto probe = Start({"--no-console"});
+    ASSERT_TRUE(probe->WaitFor(seconds(60)));
+    close(taken);
+    EXPECT_EQ(1, probe->ExitStatus());
+    std::string errors = Read("stderr");
+    EXPECT_EQ(0u, errors.rfind("kx3_zelmain_probe: --no-console: the HTTP face is not serving", 0)) << errors;
+    std::string messages = notify.ReceiveUntil("STOPPING=1", seconds(10));
+    EXPECT_EQ(std::string::npos, messages.find("READY=1")) << messages;
+    EXPECT_NE(std::string::npos, messages.find("STOPPING=1")) << messages;
+    std::string trace = TraceFile::ReadFile(Trace());
+    EXPECT_NE(std::string::npos, trace.find("Ending process with status 1.")) << trace;
+}
+
 TEST_F(ProbeRun, WithoutAServiceManagerNothingIsSent) {
     // NOTIFY_SOCKET unset: the run is the same, the trace says what would have gone.
-    environment_["KX3_HTTP_LISTEN"] = "127.0.0.1:1";
+    environment_["KX3_HTTP_LISTEN"] = FreeLoopbackAddress();
     auto probe = Start({"--no-console"});
     ASSERT_TRUE(WaitUntil([&] { return TraceFile::ReadFile(Trace()).find("READY=1") != std::string::npos; },
                           seconds(60)));

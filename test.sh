@@ -16,9 +16,9 @@ cmake --build build -j"$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs")
 
-echo "== Debian package: build, lintian, systemd unit, the packaged agent against the demo world"
+echo "== the agent as a service: Debian package, lintian, systemd unit, no console against the demo world"
 ./scripts/package-deb.sh build >/dev/null
-./tests/package/check-package.sh build
+./tests/service/check-service.sh build
 
 echo "== tests without a Java virtual machine, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKX3_SANITIZE=ON -DKX3_BUILD_BENCHMARKS=OFF \

@@ -1,6 +1,6 @@
 // The real kx3agent with a Java virtual machine, run as a service manager
 // runs it: standard input from /dev/null, --no-console, NOTIFY_SOCKET. It
-// reports ready after the tables are registered, survives SIGHUP (the
+// reports ready after the tables are registered, answers over HTTP, survives SIGHUP (the
 // virtual machine's own handler would end it with status 129) writing to a
 // fresh trace file, and stops in order on SIGTERM with status 0. Bad command
 // lines end with status 2 through exit, so the exit handler still runs.
@@ -19,6 +19,7 @@
 #include "child_process.h"
 #include "cry.h"
 #include "free_port.h"
+#include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
 #include "trace_file.h"
@@ -67,7 +68,8 @@ TEST_F(AgentDaemonTest, ReadyAfterRegisteringSurvivesSighupAndStopsOnSigterm) {
     NotifySocket notify(dir_.File("notify"));
     ASSERT_TRUE(notify.Bound());
     environment_["NOTIFY_SOCKET"] = notify.Path();
-    environment_["KX3_HTTP_LISTEN"] = FreeLoopbackAddress();
+    const std::string address = FreeLoopbackAddress();
+    environment_["KX3_HTTP_LISTEN"] = address;
     auto agent = Start({"--no-console"});
 
     std::string messages = notify.ReceiveUntil("READY=1", seconds(90));
@@ -76,6 +78,13 @@ TEST_F(AgentDaemonTest, ReadyAfterRegisteringSurvivesSighupAndStopsOnSigterm) {
     size_t registered = Find(trace, "Registered table KX3.CATCTREND.");
     ASSERT_NE(std::string::npos, registered) << trace;
     EXPECT_LT(registered, Find(trace, "READY=1")) << trace;
+
+    // Served over HTTP: a sample of WRMAPP (no management server here, so
+    // no rows) and the health check.
+    HttpAnswer wrmapp = HttpGet(address, "/tables/WRMAPP");
+    EXPECT_EQ(200, wrmapp.status) << wrmapp.body;
+    EXPECT_EQ(0u, wrmapp.body.rfind("{\"table\":\"WRMAPP\",\"rows\":[", 0)) << wrmapp.body;
+    EXPECT_EQ(200, HttpGet(address, "/healthz").status);
 
     std::filesystem::rename(Trace(), Trace() + ".1");
     agent->Signal(SIGHUP);

@@ -16,6 +16,10 @@ cmake --build build -j"$jobs"
 echo "== tests"
 (cd build && ctest --output-on-failure -j"$jobs")
 
+echo "== the agent as a service: Debian package, lintian, systemd unit, no console against the demo world"
+./scripts/package-deb.sh build >/dev/null
+./tests/service/check-service.sh build
+
 echo "== tests without a Java virtual machine, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKX3_SANITIZE=ON -DKX3_BUILD_BENCHMARKS=OFF \
       -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" >/dev/null

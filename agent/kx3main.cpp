@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "agent/kx3build.h"
+#include "agent/kx3metrics.h"
 #include "agent/kx3startup.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
@@ -42,6 +43,7 @@ int LoadAgents() {
 
     for (const char* affinity : kx3_affinities) HOA_SetAffinity(affinity);
     for (auto initialise : kTableInitialisers) initialise();
+    kx3_RegisterMetrics();
 
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
     return 0;

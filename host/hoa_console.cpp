@@ -10,6 +10,8 @@
 #include <deque>
 #include <vector>
 
+#include "hoa_conditions.h"
+#include "hoa_fields.h"
 #include "hoa_internal.h"
 #include "hoa_line_editor.h"
 #include "platform.h"
@@ -22,135 +24,7 @@ namespace {
 constexpr size_t kMaxLineBytes = 64 * 1024;
 constexpr const char* kPrompt = "kx3> ";
 
-struct Token {
-    enum Kind { Word, Number, Text, Operator, Star } kind;
-    std::string text;
-};
-
-bool IsOperatorChar(char c) { return c == '<' || c == '>' || c == '=' || c == '!'; }
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-bool IsInteger(const std::string& text) {
-    size_t i = (!text.empty() && (text[0] == '+' || text[0] == '-')) ? 1 : 0;
-    if (i == text.size()) return false;
-    for (; i < text.size(); ++i)
-        if (text[i] < '0' || text[i] > '9') return false;
-    return true;
-}
-
-bool Tokenize(const std::string& line, std::vector<Token>* tokens, std::string* error) {
-    size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (IsSpace(c)) {
-            ++i;
-        } else if (c == '\'') {
-            // 'text', with '' standing for one quote.
-            std::string text;
-            ++i;
-            for (;;) {
-                if (i >= line.size()) {
-                    *error = "malformed condition: unterminated quoted text";
-                    return false;
-                }
-                if (line[i] == '\'') {
-                    if (i + 1 < line.size() && line[i + 1] == '\'') {
-                        text += '\'';
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                text += line[i++];
-            }
-            tokens->push_back({Token::Text, text});
-        } else if (IsOperatorChar(c)) {
-            std::string op(1, c);
-            if (i + 1 < line.size() && IsOperatorChar(line[i + 1])) op += line[i + 1];
-            if (op != "=" && op != "<>" && op != "<" && op != "<=" && op != ">" && op != ">=") {
-                *error = "malformed condition: unknown operator " + op;
-                return false;
-            }
-            tokens->push_back({Token::Operator, op});
-            i += op.size();
-        } else if (c == '*') {
-            tokens->push_back({Token::Star, "*"});
-            ++i;
-        } else {
-            size_t start = i;
-            while (i < line.size() && !IsSpace(line[i]) && line[i] != '\'' && !IsOperatorChar(line[i]) &&
-                   line[i] != '*')
-                ++i;
-            std::string word = line.substr(start, i - start);
-            tokens->push_back({IsInteger(word) ? Token::Number : Token::Word, word});
-        }
-    }
-    return true;
-}
-
-// 'text' with each quote doubled, as a condition takes it.
-std::string QuotedText(const std::string& value) {
-    std::string text = "'";
-    for (char c : value) text += c == '\'' ? std::string("''") : std::string(1, c);
-    return text + "'";
-}
-
-bool IsKeyword(const Token& token, const char* keyword) {
-    return token.kind == Token::Word && internal::SameText(token.text, keyword);
-}
-
-_IntfOper OperatorOf(const std::string& text) {
-    if (text == "=") return INTF_EQ;
-    if (text == "<>") return INTF_NE;
-    if (text == "<") return INTF_LT;
-    if (text == "<=") return INTF_LE;
-    if (text == ">") return INTF_GT;
-    return INTF_GE;
-}
-
-// [WHERE <COLUMN> <op> <value> [AND ...]] from tokens[at] to the end.
-// *text gets the conditions as they would be typed again.
-bool ParseWhere(const std::vector<Token>& tokens, size_t at, std::vector<Condition>* where, std::string* error,
-                std::string* text = nullptr) {
-    if (at == tokens.size()) return true;
-    if (!IsKeyword(tokens[at], "WHERE")) {
-        *error = "expected WHERE, found " + tokens[at].text;
-        return false;
-    }
-    ++at;
-    for (;;) {
-        if (at >= tokens.size() || tokens[at].kind != Token::Word) {
-            *error = "malformed condition: expected a column name";
-            return false;
-        }
-        Condition condition;
-        condition.column = internal::UpperCase(tokens[at].text);
-        if (at + 1 >= tokens.size() || tokens[at + 1].kind != Token::Operator) {
-            *error = "malformed condition: expected an operator after " + condition.column;
-            return false;
-        }
-        condition.op = OperatorOf(tokens[at + 1].text);
-        if (at + 2 >= tokens.size() || (tokens[at + 2].kind != Token::Number && tokens[at + 2].kind != Token::Text)) {
-            *error = "malformed condition: expected an integer or 'quoted text' after " + condition.column + " " +
-                     tokens[at + 1].text;
-            return false;
-        }
-        condition.value = tokens[at + 2].text;
-        where->push_back(condition);
-        if (text) {
-            *text += (where->size() == 1 ? "WHERE " : " AND ") + condition.column + " " + tokens[at + 1].text + " ";
-            *text += tokens[at + 2].kind == Token::Number ? condition.value : QuotedText(condition.value);
-        }
-        at += 3;
-        if (at == tokens.size()) return true;
-        if (!IsKeyword(tokens[at], "AND")) {
-            *error = "malformed condition: expected AND, found " + tokens[at].text;
-            return false;
-        }
-        ++at;
-    }
-}
 
 bool ParseRequestId(const std::string& text, unsigned long* id) {
     if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -171,81 +45,6 @@ std::vector<std::string> Words(const std::string& text) {
         if (i > start) words.push_back(text.substr(start, i - start));
     }
     return words;
-}
-
-// A text field as shown: up to its width or first zero byte, without trailing blanks.
-std::string FieldText(const char* row, const ColumnInfo& column) {
-    const char* field = row + column.offset;
-    size_t length = 0;
-    while (length < column.length && field[length] != '\0') ++length;
-    while (length > 0 && field[length - 1] == ' ') --length;
-    return std::string(field, length);
-}
-
-bool FieldFits(const ColumnInfo& column, int rowLength) {
-    return rowLength > 0 && column.offset + column.length <= rowLength;
-}
-
-int32_t FieldInteger(const char* row, const ColumnInfo& column) {
-    int32_t value = 0;
-    std::memcpy(&value, row + column.offset, sizeof value);
-    return value;
-}
-
-// Length of the well-formed UTF-8 sequence at text[i], or 0.
-size_t Utf8Length(const std::string& text, size_t i) {
-    auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = at(i);
-    size_t length;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-    else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    if (at(i + 1) < low || at(i + 1) > high) return 0;
-    for (size_t k = 2; k < length; ++k)
-        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
-    return length;
-}
-
-// JSON string contents; bytes that are not UTF-8 are taken as Latin-1.
-std::string JsonText(const std::string& text) {
-    std::string out;
-    char hex[8];
-    for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c == '\b') out += "\\b";
-        else if (c == '\f') out += "\\f";
-        else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            out += hex;
-        } else if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (size_t length = Utf8Length(text, i)) {
-            out.append(text, i, length);
-            i += length;
-            continue;
-        } else {
-            std::snprintf(hex, sizeof hex, "\\u%04x", c);
-            out += hex;
-        }
-        ++i;
-    }
-    return out;
 }
 
 // Text shown in the aligned table: control bytes become '?', one row per line.

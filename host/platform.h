@@ -27,6 +27,9 @@ void ClearStopRequest();
 void PrepareWakeup();
 void RingWakeup();
 
+// Waits until the wake-up rings (a stop or reopen request, HOA_Shutdown).
+void WaitForWakeup();
+
 enum class InputWait { Ready, Woken, Failed };
 // Waits until the input descriptor has data or end of input (Ready), or the
 // wake-up rings (Woken).

@@ -125,6 +125,15 @@ InputWait WaitForInput(int fd) {
     return InputWait::Woken;
 }
 
+void WaitForWakeup() {
+    PrepareWakeup();
+    // Without the pipe nothing rings: look again every second, since the
+    // stop flags are set all the same.
+    int fd = g_wakeupRead.load();
+    struct pollfd wakeup = {fd, POLLIN, 0};
+    if (poll(&wakeup, 1, fd >= 0 ? -1 : 1000) > 0 && (wakeup.revents & POLLIN)) DrainWakeup();
+}
+
 long ReadInput(int fd, char* buffer, unsigned long size) {
     for (;;) {
         ssize_t n = read(fd, buffer, size);

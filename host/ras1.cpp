@@ -2,6 +2,7 @@
 // size-limited, rotated trace file written one record per line.
 #include "ras1.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -78,6 +79,8 @@ bool g_toStandardError = false;
 std::atomic<RAS1_BuildFn> g_build{nullptr};
 // A KX3_TRACE_MAX_KB that cannot be used, written once the file is open.
 std::string g_fileSettingError;
+// Lock-free, so that a signal handler may set it.
+std::atomic<bool> g_reopenRequested{false};
 
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
@@ -265,7 +268,20 @@ void RotateLocked() {
     OpenFileLocked();
 }
 
+// When a reopening was asked for: closes the file and opens it again by name
+// (a fall-back to standard error tries the file again), and starts the fresh
+// file with a record that says so, whatever the levels.
+bool TakeReopenLocked() {
+    if (!g_reopenRequested.exchange(false)) return false;
+    CloseFileLocked();
+    g_toStandardError = FileNameState() == kStandardErrorName;
+    static RAS1_EPB epb("ras1", "Reopen");
+    WriteRecordLocked(epb, "Trace file reopened.");
+    return true;
+}
+
 void WriteRecordLocked(const RAS1_EPB& epb, const char* text) {
+    TakeReopenLocked();
     if (!OpenFileLocked()) return;
     if (!g_fileSettingError.empty()) {
         static RAS1_EPB report("ras1", "configure");
@@ -463,6 +479,13 @@ void SetFile(const char* path, size_t maxBytes) {
         g_toStandardError = FileNameState() == kStandardErrorName;
         g_maxBytes = maxBytes > 0 ? maxBytes : kDefaultMaxBytes;
     }
+}
+
+void RequestReopen() { g_reopenRequested.store(true); }
+
+bool ReopenIfRequested() {
+    std::lock_guard<std::mutex> lock(g_fileMutex);
+    return TakeReopenLocked();
 }
 
 const char* FileName() {

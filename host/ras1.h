@@ -92,4 +92,15 @@ void SetFile(const char* path, size_t maxBytes);
 // Name of the trace file in use.
 const char* FileName();
 
+// Asks for the trace file to be closed and opened again by name, so that a
+// file moved away (log rotation) is left alone and a fresh one is written,
+// beginning with the record "Trace file reopened." whatever the levels.
+// Safe in a signal handler: it only sets a flag. The next record, or
+// ReopenIfRequested, does the reopening.
+void RequestReopen();
+
+// Reopens the trace file now when RequestReopen was called since the last
+// reopening (creating the fresh file at once); true when it did.
+bool ReopenIfRequested();
+
 }  // namespace ras1

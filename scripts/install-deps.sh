@@ -5,13 +5,15 @@ set -euo pipefail
 packages=(
   build-essential cmake g++ pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  libsodium-dev
+  libsodium-dev libmicrohttpd-dev libsystemd-dev
+  prometheus curl
   openjdk-17-jdk-headless
   libxerial-sqlite-jdbc-java junit4
   clang libclang-rt-14-dev
   sqlite3
   postgresql libpostgresql-jdbc-java
   libedit-dev tmux
+  dpkg-dev lintian systemd
 )
 
 missing=()

@@ -29,8 +29,10 @@ constexpr bool IsLabelOf(const char* name, const char* label) {
 #define KX3_TABLE(t, TABLE, cc, version, date)                                                   \
     namespace kx3_layout_##t {                                                                    \
     using record = kx3_##t##_data_t;
-#define KX3_CHAR(NAME, label, offset, width) KX3_CHECK_TEXT(NAME, label, offset, width)
-#define KX3_TEXT(NAME, label, offset, width) KX3_CHECK_TEXT(NAME, label, offset, width)
+#define KX3_CHAR(NAME, label, offset, width, role)                                                \
+    KX3_CHECK_TEXT(NAME, label, offset, width)                                                    \
+    static_assert(!KX3_ROLE_##role, "character fields (time stamps, identifiers) are no key: " #NAME);
+#define KX3_TEXT(NAME, label, offset, width, role) KX3_CHECK_TEXT(NAME, label, offset, width)
 #define KX3_INT(NAME, label, offset)                                                              \
     static_assert(offsetof(record, label) == (offset), "offset of column " #NAME);               \
     static_assert((offset) % 4 == 0, "alignment of column " #NAME);                               \

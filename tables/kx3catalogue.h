@@ -13,6 +13,7 @@ struct kx3_column_def {
     uint16_t type;      // COLUMN_TYPE_INTEGER, _CHARACTER or _TEXT
     uint16_t offset;    // byte offset in the row record
     uint16_t width;     // bytes
+    bool key;           // a text column whose value names the row: a metric label
 };
 
 struct kx3_table_def {
@@ -29,6 +30,10 @@ struct kx3_table_def {
 
 constexpr const char KX3_APPLICATION[] = "KX3";
 
+// The roles a text column may have in the catalogue; any other word does not build.
+#define KX3_ROLE_KEY true
+#define KX3_ROLE_PLAIN false
+
 // Per table: kx3_<t>_table_name, kx3_<t>_code, the two trace unit names, the
 // banner, kx3_<t>_columns[] and kx3_<t>_def.
 #define KX3_TABLE(t, TABLE, cc, version, date)                                                   \
@@ -39,9 +44,9 @@ constexpr const char KX3_APPLICATION[] = "KX3";
     inline constexpr char kx3_##t##_ident_text[] =                                                \
         "@(#) HOA: KX3." #TABLE ", version: " version " on " date;                                \
     inline constexpr kx3_column_def kx3_##t##_columns[] = {
-#define KX3_CHAR(NAME, label, offset, width) {#NAME, #label, COLUMN_TYPE_CHARACTER, offset, width},
-#define KX3_TEXT(NAME, label, offset, width) {#NAME, #label, COLUMN_TYPE_TEXT, offset, width},
-#define KX3_INT(NAME, label, offset) {#NAME, #label, COLUMN_TYPE_INTEGER, offset, 4},
+#define KX3_CHAR(NAME, label, offset, width, role) {#NAME, #label, COLUMN_TYPE_CHARACTER, offset, width, KX3_ROLE_##role},
+#define KX3_TEXT(NAME, label, offset, width, role) {#NAME, #label, COLUMN_TYPE_TEXT, offset, width, KX3_ROLE_##role},
+#define KX3_INT(NAME, label, offset) {#NAME, #label, COLUMN_TYPE_INTEGER, offset, 4, false},
 #define KX3_END_TABLE(t)                                                                          \
     };                                                                                            \
     inline constexpr kx3_table_def kx3_##t##_def = {                                              \
@@ -64,8 +69,8 @@ constexpr const char KX3_APPLICATION[] = "KX3";
 
 // All tables, in catalogue order (the loader's order).
 #define KX3_TABLE(t, TABLE, cc, version, date) &kx3_##t##_def,
-#define KX3_CHAR(NAME, label, offset, width)
-#define KX3_TEXT(NAME, label, offset, width)
+#define KX3_CHAR(NAME, label, offset, width, role)
+#define KX3_TEXT(NAME, label, offset, width, role)
 #define KX3_INT(NAME, label, offset)
 #define KX3_END_TABLE(t)
 inline constexpr const kx3_table_def* kx3_catalogue[] = {

@@ -13,8 +13,8 @@
 // exactly their width and carry no terminator when full; integers are 32-bit
 // and 4-aligned, so the compiler's natural padding is the catalogue's.
 #define KX3_TABLE(t, TABLE, cc, version, date) struct kx3_##t##_data_t {
-#define KX3_CHAR(NAME, label, offset, width) char label[width];
-#define KX3_TEXT(NAME, label, offset, width) char label[width];
+#define KX3_CHAR(NAME, label, offset, width, role) char label[width];
+#define KX3_TEXT(NAME, label, offset, width, role) char label[width];
 #define KX3_INT(NAME, label, offset) int32_t label;
 #define KX3_END_TABLE(t) };
 #include "tables/kx3catalogue.def"
@@ -57,8 +57,8 @@
     extern kx3_##t##_manager* kx3_##t##_static_manager;                                           \
     /* Creates and registers the table's manager: the framework's status. */                     \
     int kx3_##t##_init();
-#define KX3_CHAR(NAME, label, offset, width)
-#define KX3_TEXT(NAME, label, offset, width)
+#define KX3_CHAR(NAME, label, offset, width, role)
+#define KX3_TEXT(NAME, label, offset, width, role)
 #define KX3_INT(NAME, label, offset)
 #define KX3_END_TABLE(t)
 #include "tables/kx3catalogue.def"

@@ -7,10 +7,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "temp_dir.h"
+#include "trace_file.h"
 
 extern char** environ;
 
@@ -165,6 +169,25 @@ TEST(Zelmain, LostOutputEndsTheConsoleAndTheStatusSaysSo) {
     // The console ended as at end of input: the request closed, the workers joined.
     EXPECT_NE(std::string::npos, probe.report.find("status=2 ")) << probe.report;
     EXPECT_NE(std::string::npos, probe.report.find(" live=0\n")) << probe.report;
+}
+
+// SIGHUP at the console: the trace moves to a fresh file with its next
+// record and the console goes on.
+TEST(Zelmain, SighupReopensTheTraceAndTheConsoleGoesOn) {
+    TempDir dir;
+    std::string trace = dir.File("trace.log");
+    ScopedEnv file("KX3_TRACE_FILE", trace.c_str());
+    ScopedEnv levels("KX3_TRACE", "error,hoa=all");
+    Probe probe;
+    probe.Send("TABLES\n");
+    probe.ReadUntil("KX3.STOPPER\n");
+    std::filesystem::rename(trace, trace + ".1");
+    probe.Signal(SIGHUP);
+    probe.Send("TABLES\nQUIT\n");
+    EXPECT_EQ(0, probe.Wait());
+    EXPECT_EQ("KX3.TESTTAB\nKX3.STOPPER\nKX3.TESTTAB\nKX3.STOPPER\n", probe.output);
+    EXPECT_NE(std::string::npos, TraceFile::ReadFile(trace).find(" hoa zelmain: Exit"));
+    EXPECT_EQ(std::string::npos, TraceFile::ReadFile(trace + ".1").find(" hoa zelmain: Exit"));
 }
 
 }  // namespace

@@ -388,6 +388,41 @@ TEST(Ras1Open, StandardErrorOnRequestAndWhenTheFileCannotBeOpened) {
         "the trace goes to standard error.\n[^\n]* kx3err fallback: first\n[^\n]* kx3err fallback: second\n");
 }
 
+// Log rotation without copying: the file is moved away and a reopening is
+// asked for; the records before it stay in the moved file, the later ones go
+// to a fresh file under the name, which begins by saying so. The reopening
+// happens at once (ReopenIfRequested) or with the next record.
+TEST(Ras1Reopen, AfterTheFileWasMovedAwayLaterRecordsGoToAFreshFile) {
+    for (bool atOnce : {true, false}) {
+        SCOPED_TRACE(atOnce ? "reopened at once" : "reopened by the next record");
+        ScratchDir dir;
+        std::string file = dir.File("moved.log");
+        ras1::SetFile(file.c_str(), 0);
+        RAS1_EPB epb("kx3reo", "write");
+        RAS1_Printf(epb, __LINE__, "before");
+        ASSERT_EQ(0, std::rename(file.c_str(), (file + ".old").c_str()));
+        RAS1_Printf(epb, __LINE__, "moved, not yet reopened");
+        EXPECT_FALSE(ras1::ReopenIfRequested()) << "nothing was asked for";
+        ras1::RequestReopen();
+        if (atOnce) {
+            EXPECT_TRUE(ras1::ReopenIfRequested());
+            EXPECT_TRUE(testsupport::Exists(file)) << "the fresh file is made at once";
+            EXPECT_FALSE(ras1::ReopenIfRequested()) << "one request, one reopening";
+        }
+        RAS1_Printf(epb, __LINE__, "after");
+        ras1::SetFile(nullptr, 0);
+
+        std::vector<std::string> old = Lines(ReadFile(file + ".old"));
+        std::vector<std::string> fresh = Lines(ReadFile(file));
+        ASSERT_EQ(2u, old.size());
+        EXPECT_NE(std::string::npos, old[0].find(": before"));
+        EXPECT_NE(std::string::npos, old[1].find(": moved, not yet reopened"));
+        ASSERT_EQ(2u, fresh.size());
+        EXPECT_NE(std::string::npos, fresh[0].find(" ras1 Reopen: Trace file reopened."));
+        EXPECT_NE(std::string::npos, fresh[1].find(": after"));
+    }
+}
+
 TEST(Ras1Concurrency, ConcurrentWritersProduceWholeLines) {
     TraceCapture trace("all");
     const int kThreads = 8;

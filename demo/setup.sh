@@ -91,6 +91,8 @@ if [ ! -e "$env_file" ]; then
     printf 'export KX3_KEY_FILE=%q\n' "$key_file"
     printf 'export KX3_TRACE_FILE=%q\n' "$run_dir/kx3agent_trace.log"
     printf 'export KX3_MSG_FILE_NAME=%q\n' "kx3msg.log"
+    echo "# The HTTP face: /tables, /tables/<TABLE>, /metrics, /healthz on loopback."
+    printf 'export KX3_HTTP_LISTEN=%q\n' "127.0.0.1:9494"
   } | write_file "$env_file"
   echo "Created $env_file" >&2
 fi

@@ -359,14 +359,14 @@ Face::Face() {
     std::string error;
     if (!SettingsFromEnvironment(&settings, &enabled, &error)) {
         TraceError("HTTP not started: " + error);
-        return;
+    } else if (enabled) {
+        server_ = std::make_unique<Server>();
+        if (!server_->Start(settings, &error)) {
+            TraceError("HTTP not started: " + error);
+            server_.reset();
+        }
     }
-    if (!enabled) return;
-    server_ = std::make_unique<Server>();
-    if (!server_->Start(settings, &error)) {
-        TraceError("HTTP not started: " + error);
-        server_.reset();
-    }
+    // The server keeps its own copy; this one goes.
     if (!settings.password.empty()) sodium_memzero(&settings.password[0], settings.password.size());
 }
 

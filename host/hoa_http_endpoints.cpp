@@ -229,7 +229,7 @@ Response Endpoints::Metrics(const Request& request) {
 
     Family errors{Family::Counter, "kx3_scrape_errors", "Scrapes in which a table's sample failed, by table.", {}};
     Family repeats{Family::Counter, "kx3_scrape_repeated_rows",
-                   "Rows left out of scrapes because a later row with the same labels stood for their series, by table.", {}};
+                   "Rows left out of scrapes because a row with the same labels and later time stamps stood for their series, by table.", {}};
     Family answers{Family::Counter, "kx3_http_responses", "Answers of the HTTP face, by status code.", {}};
     Family duration{Family::Gauge, "kx3_scrape_duration_seconds", "Time the previous scrape took to sample its tables.", {}};
     Family tables{Family::Gauge, "kx3_scrape_tables", "Tables each scrape samples.", {{{}, static_cast<double>(count)}}};

@@ -28,8 +28,9 @@ cp -n "$root"/tests/fuzz/console-corpus/* "$corpus"/
 # read it, so any well-formed version serves.
 sed 's/@KX3_PRODUCT_VERSION_TEXT@/00.00.00/' "$root/host/hoa_products.h.in" >"$out/generated/hoa_products.h"
 
-# The agent host (requests, workers, filters, console) and the trace; no
-# configuration, cipher or host utilities, and no line editing (the fuzzer
+# The agent host (requests, workers, filters, console, options, and the HTTP
+# face that zelmain holds, with the cipher of its password) and the trace; no
+# configuration library or host utilities, and no line editing (the fuzzer
 # feeds commands, not a terminal).
 host_sources=()
 for source in "$root"/host/hoa_*.cpp; do
@@ -40,7 +41,9 @@ clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
   "$root/tests/fuzz/console_fuzz.cpp" \
   "${host_sources[@]}" \
   "$root/host/ras1.cpp" "$root/host/bss1.cpp" "$root/host/platform_posix.cpp" \
-  -lpthread -o "$out/console_fuzz"
+  "$root/host/cry.cpp" "$root/host/hostsys_posix.cpp" \
+  "$root/host/platform_reopen_posix.cpp" "$root/host/service_notify_systemd.cpp" \
+  $(pkg-config --cflags --libs libmicrohttpd libsodium libsystemd) -lpthread -o "$out/console_fuzz"
 
 # Commands are short: inputs are capped at 4 KiB. TRACE commands may raise
 # the levels: keep that trace in the output directory, bounded.

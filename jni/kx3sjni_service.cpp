@@ -55,7 +55,7 @@ bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line) {
 
 int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWidth, char* b, int bWidth, char* c,
                                     int cWidth, char* d, int dWidth) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getManagedSystemName");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getManagedSystemName", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -100,7 +100,7 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
 }
 
 int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getStatProperties");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getStatProperties", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -145,7 +145,7 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
 }
 
 int SimpleJNI::getMessageText(const char* key, char* dest) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMessageText");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMessageText", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -209,7 +209,7 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
 }
 
 int SimpleJNI::startLogWorker(JNIEnv* env) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "startLogWorker");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "startLogWorker", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -261,7 +261,7 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
 }
 
 int SimpleJNI::printJavaSystemProperty(const char* name) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "printJavaSystemProperty");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "printJavaSystemProperty", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -355,7 +355,7 @@ bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const ch
 }  // namespace
 
 int SimpleJNI::getLocale(char* locale, int localeWidth, char* timeZone, int timeZoneWidth) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getLocale");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getLocale", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 

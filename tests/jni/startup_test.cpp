@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,13 @@ TEST_F(StartupTest, MissingLogWorkerClassEndsWithStatusOne) {
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_EQ(1, run.CountContaining(std::string("JAR Path<") + KX3_TEST_JAVA_HOME + ":/kx3client.jar:/kx3wsdl.jar:"));
     EXPECT_EQ(1, run.Count("Error: Unable to find kx3LogWorker"));
+    // The call's message comes first, then the Java exception it describes.
+    const auto message = std::find(run.trace.begin(), run.trace.end(), "Error: Unable to find kx3LogWorker");
+    const auto described = std::find_if(run.trace.begin(), run.trace.end(), [](const std::string& m) {
+        return m.rfind("Java exception: java.lang.NoClassDefFoundError", 0) == 0;
+    });
+    ASSERT_NE(described, run.trace.end()) << run.output;
+    EXPECT_LT(message, described) << run.output;
     EXPECT_EQ(1, run.Count("Exiting ..."));
     EXPECT_EQ(std::string::npos, run.output.find("started"));
 }

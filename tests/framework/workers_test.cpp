@@ -81,6 +81,47 @@ TEST(RowObjects, AnAllocationFailureInTheConstructorLeavesTheManagerUnlocked) {
     table.GetLock()->mutex.unlock();
 }
 
+class RequestLimit : public FrameworkTest {
+protected:
+    void Restart(const char* limit) {
+        if (limit) setenv("KX3_MAX_REQUESTS", limit, 1);
+        else unsetenv("KX3_MAX_REQUESTS");
+        hoa::StopWorkers();
+        hoa::StartWorkers(2);
+    }
+    void TearDown() override {
+        unsetenv("KX3_MAX_REQUESTS");
+        FrameworkTest::TearDown();
+    }
+};
+
+TEST_F(RequestLimit, OpeningPastTheLimitIsRefusedUntilARequestCloses) {
+    Restart("3");
+    std::string error;
+    std::vector<unsigned long> ids;
+    for (int i = 0; i < 3; ++i) {
+        ids.push_back(hoa::OpenRequest("TESTTAB", {}, &error));
+        ASSERT_NE(0u, ids.back()) << error;
+    }
+    EXPECT_EQ(0u, hoa::OpenRequest("TESTTAB", {}, &error));
+    EXPECT_EQ("too many open requests (3, the limit set by KX3_MAX_REQUESTS)", error);
+    EXPECT_EQ(3, table.live.load()) << "the refused request made no row object";
+    ASSERT_TRUE(hoa::CloseRequest(ids[0], &error)) << error;
+    EXPECT_NE(0u, hoa::OpenRequest("TESTTAB", {}, &error)) << error;
+}
+
+TEST_F(RequestLimit, BadSettingsKeepTheDefault) {
+    for (const char* bad : {"0", "-1", "abc", "12x", "", "100000000000000000000000"}) {
+        SCOPED_TRACE(bad);
+        Restart(bad);
+        EXPECT_EQ(hoa::kDefaultMaxRequests, hoa::MaxOpenRequests());
+    }
+    Restart(nullptr);
+    EXPECT_EQ(hoa::kDefaultMaxRequests, hoa::MaxOpenRequests());
+    Restart("7");
+    EXPECT_EQ(7, hoa::MaxOpenRequests());
+}
+
 // Built before the framework's own objects (this file comes first in the
 // program), so it is destroyed after them: when armed, it hands the workers
 // a job from within the process's exit, as an exit handler may.

@@ -319,6 +319,7 @@ unsigned long OpenRequest(const std::string& table, const std::vector<Condition>
     BSS1_GetTime(&entry->info->opened);
     entry->description = description;
 
+    const std::string what = "CreateCthoa of request " + std::to_string(entry->id) + " on table " + table;
     bool ran = internal::RunOnWorker([&] {
         try {
             entry->object = manager->CreateCthoa(entry->detail.get(), entry->info.get());
@@ -376,7 +377,7 @@ bool SampleRequest(unsigned long id, Sample* sample, std::string* error) {
         }
         if (sampled) dispatched = object->Dispatch();
         object->SetRowCount(0);
-    });
+    }, "TakeSample of request " + std::to_string(id) + " on table " + entry->detail->table);
     if (!ran) {
         SetError(error, NotServingText());
         return false;
@@ -414,7 +415,8 @@ bool CloseRequest(unsigned long id, std::string* error) {
     std::lock_guard<std::mutex> busy(entry->busy);
     entry->closed = true;
     // The workers run until every call in flight has ended, so this runs.
-    internal::RunOnWorker([&] { internal::DestroyRowObject(entry->object); });
+    internal::RunOnWorker([&] { internal::DestroyRowObject(entry->object); },
+                          "destruction of request " + std::to_string(id) + " on table " + entry->detail->table);
     entry->object = nullptr;
     return true;
 }
@@ -441,7 +443,8 @@ void CloseAllRequests() {
     for (EntryPtr& entry : open) {
         std::lock_guard<std::mutex> busy(entry->busy);
         entry->closed = true;
-        RunOnWorker([&] { DestroyRowObject(entry->object); });
+        RunOnWorker([&] { DestroyRowObject(entry->object); },
+                    "destruction of request " + std::to_string(entry->id) + " on table " + entry->detail->table);
         entry->object = nullptr;
     }
     if (!open.empty() && (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL))

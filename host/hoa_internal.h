@@ -35,6 +35,8 @@ unsigned long NewHandle();
 void PinHandle(unsigned long handle);
 // Waits until nobody holds the resource handle pinned with cthoa::UseHandle.
 void WaitUntilUnpinned(unsigned long handle);
+// How many holds the handle has now.
+int PinCount(unsigned long handle);
 
 // Forgets the cached column descriptions of a table (or of every table).
 void ForgetDescription(const TableManager* manager);

@@ -355,4 +355,39 @@ TEST_F(MessageLog, RequestsSampledAtOnceOnDifferentThreadsEachGetEveryLineIntact
     }
 }
 
+// Each of the collector's texts is written at its own level and only there:
+// "Opened file" and "File Record" at detail, "cannot open file" at error.
+TEST_F(MessageLog, EachTextIsTracedAtItsOwnLevelOnly) {
+    std::vector<ColumnInfo> columns;  // describing makes a row object of its own
+    ASSERT_TRUE(hoa::DescribeTable("MESSAGELOG", &columns, nullptr));
+    Write(Line("one"));
+    const std::string missing = dir_.File("absent.log");
+    struct Case {
+        const char* levels;
+        bool detail, error;
+    };
+    for (const Case& c : {Case{"error,kx3mlagt=detail", true, false}, Case{"error,kx3mlagt=error", false, true},
+                          Case{"error,kx3mlagt=flow+row", false, false}, Case{"error,kx3mlagt=detail+error", true, true}}) {
+        SCOPED_TRACE(c.levels);
+        TraceCapture trace(c.levels);
+        UseFile(dir_.File("kx3msg.log"));
+        const unsigned long present = Open();
+        Take(present);
+        Close(present);
+        UseFile(missing);
+        const unsigned long absent = Open();
+        Close(absent);
+        std::vector<std::string> texts;
+        for (const std::string& function : {"TakeSampleConstructor", "TakeSample"})
+            for (const std::string& text : trace.Texts("kx3mlagt", function))
+                if (text != "Entry" && text != "Exit") texts.push_back(text);
+        std::vector<std::string> expected;
+        if (c.detail) expected.push_back("Opened file [" + dir_.File("kx3msg.log") + "]");
+        if (c.error) expected.push_back("Error: cannot open file [" + missing + "]");
+        // The trace folds the line's newline into a blank.
+        if (c.detail) expected.push_back("File Record [1250101120000000^KX31036I^kx3LogWorker^one ]");
+        EXPECT_EQ(texts, expected);
+    }
+}
+
 }  // namespace

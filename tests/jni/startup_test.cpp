@@ -177,6 +177,18 @@ TEST_F(StartupTest, MissingLogWorkerClassEndsWithStatusOne) {
     EXPECT_EQ(std::string::npos, run.output.find("started"));
 }
 
+TEST_F(StartupTest, LogWorkerWhoseStartThrowsEndsWithItsErrorAndNothingPending) {
+    DriverRun run = RunDriver(dir, {}, Args(KX3_THROWING_CLASSPATH_DIR));
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_EQ(1, run.Count("Error: exception occurred instantiating kx3LogWorker"));
+    EXPECT_EQ(1, run.Count("Java exception: java.lang.IllegalStateException: log worker cannot start")) << run.output;
+    EXPECT_EQ(0, run.Count("Error: Failed to create class object for kx3LogWorker")) << "the exception comes first";
+    EXPECT_EQ(1, run.Count("Exiting ..."));
+    // A pending exception would make the checked JNI of the exit path warn.
+    EXPECT_EQ(std::string::npos, run.output.find("WARNING")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("started"));
+}
+
 TEST_F(StartupTest, LogWorkerThatCannotRunLetsTheAgentStart) {
     std::vector<std::string> args = Args(KX3_CLASSPATH_DIR);
     args[1] = dir.File("no-such-directory/kx3msg.log");  // getInstance answers null

@@ -31,12 +31,20 @@ void TraceCondition(RAS1_EPB& epb, const FLT1_FILTERINFO& filter) {
 }  // namespace
 
 void Take(cthoa& row, const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb) {
+    TakeFrom([&row](FLT1_FILTERINFO** filter) { return row.GetFilterInfo(filter); }, keys, numKeys, epb);
+}
+
+void TakeFrom(const FilterSource& next, const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
     for (int k = 0; k < numKeys; ++k) *keys[k].value = nullptr;
 
-    FLT1_FILTERINFO* filter = nullptr;
-    while (row.GetFilterInfo(&filter) != FLT1_END_OF_FILTERS) {
-        if (filter == nullptr) break;  // nothing to read: treat as the end
+    for (;;) {
+        // Cleared before every call: after a failed call the pointer would
+        // still name the previous condition, read again for ever.
+        FLT1_FILTERINFO* filter = nullptr;
+        // Any status but 0 ends the walk: 63 is the normal end, anything else
+        // a framework error that would come back on every call.
+        if (next(&filter) != 0 || filter == nullptr) break;
         if (level & RAS1_LEVEL_DETAIL) TraceCondition(epb, *filter);
         if (filter->columnName == nullptr) continue;
         for (int k = 0; k < numKeys; ++k) {

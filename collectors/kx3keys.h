@@ -4,6 +4,8 @@
 // owned by the collector and released when the request ends.
 #pragma once
 
+#include <functional>
+
 #include "hoa.h"
 #include "ras1.h"
 
@@ -24,6 +26,12 @@ constexpr const char* kMissingText = "Error: Missing arguments";
 // same column replaces an earlier one. epb is the caller's
 // TakeSampleConstructor trace point, which traces its own entry and exit.
 void Take(cthoa& row, const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb);
+
+// The framework's filter walk as Take reads it: cthoa::GetFilterInfo, 0 with
+// the next condition, any other status (63 at the normal end) when there is
+// none to read.
+using FilterSource = std::function<int(FLT1_FILTERINFO**)>;
+void TakeFrom(const FilterSource& next, const kx3_filter_key* keys, int numKeys, RAS1_EPB& epb);
 
 // TakeSampleDestructor's work: frees every key that is held.
 void Release(const kx3_filter_key* keys, int numKeys);

@@ -2,8 +2,12 @@
 // (collectors/kx3mlrecord.h reads it).
 #include "collectors/kx3mlagt.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -18,17 +22,40 @@ KX3_COLLECTOR_LIFETIME(messagelog)
 namespace {
 
 using kx3messagelog::kLineBufferSize;
+using kx3messagelog::kMaxRowsPerSample;
 constexpr int kTraceBound = kLineBufferSize - 1;
+
+// Opens the message file for reading when it is a regular file. The open
+// does not wait (a pipe without a writer would block it for ever); a pipe,
+// a device or a folder is refused, *notRegular telling so.
+std::FILE* OpenRegularFile(const char* path, bool* notRegular) {
+    *notRegular = false;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) ::close(fd);
+    return file;
+}
 
 }  // namespace
 
 int kx3_messagelog_agent::TakeSampleConstructor() {
     unsigned level = RAS1_Sync(epbTakeSampleConstructor);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_ENTRY);
-    msgFile_ = std::fopen(KX3_MsgFileName, "r");
+    skippingLine_ = false;
+    bool notRegular = false;
+    msgFile_ = OpenRegularFile(KX3_MsgFileName, &notRegular);
     if (msgFile_ == nullptr) {
         if (level & RAS1_LEVEL_ERROR)
-            RAS1_Printf(epbTakeSampleConstructor, __LINE__, "Error: cannot open file [%s]", KX3_MsgFileName);
+            RAS1_Printf(epbTakeSampleConstructor, __LINE__, "Error: cannot open file [%s]%s", KX3_MsgFileName,
+                        notRegular ? ": not a regular file" : "");
     } else if (level & RAS1_LEVEL_DETAIL) {
         RAS1_Printf(epbTakeSampleConstructor, __LINE__, "Opened file [%s]", KX3_MsgFileName);
     }
@@ -68,13 +95,42 @@ void kx3_messagelog_agent::TakeSample() {
     // lines appended since the last sample are read.
     std::clearerr(msgFile_);
 
+    // A file cut in place (shorter than where this request stands) has been
+    // written anew: read it again from its start.
+    struct stat info;
+    const off_t position = ftello(msgFile_);
+    if (::fstat(fileno(msgFile_), &info) == 0 && position >= 0 && info.st_size < position) {
+        if (level & RAS1_LEVEL_DETAIL)
+            RAS1_Printf(epb, __LINE__, "File [%s] is shorter than before; reading it from its start",
+                        KX3_MsgFileName);
+        fseeko(msgFile_, 0, SEEK_SET);
+        skippingLine_ = false;
+    }
+
     char line[kLineBufferSize];
-    for (;;) {
+    int rows = 0;
+    // Lines past the bound wait, in order, for the next sample.
+    while (rows < kMaxRowsPerSample) {
+        if (skippingLine_ && !SkipRestOfLine()) break;
         const off_t lineStart = ftello(msgFile_);
         if (std::fgets(line, sizeof line, msgFile_) == nullptr) break;
+        // Bytes taken from the file, which counts a zero byte in the line too.
+        const off_t lineEnd = ftello(msgFile_);
+        const size_t length = lineStart >= 0 && lineEnd > lineStart ? static_cast<size_t>(lineEnd - lineStart)
+                                                                    : std::strlen(line);
+        const bool whole = length > 0 && line[length - 1] == '\n';
         // The end of the file came before the newline: the log worker is
         // still writing this record. Leave it whole for the next sample.
-        if (std::feof(msgFile_) && lineStart >= 0 && fseeko(msgFile_, lineStart, SEEK_SET) == 0) break;
+        if (!whole && std::feof(msgFile_) && lineStart >= 0 && fseeko(msgFile_, lineStart, SEEK_SET) == 0) break;
+        if (!whole && !std::feof(msgFile_)) {
+            // The buffer is full before the line ends: keep its head as the
+            // record and skip the rest of the line, with one message.
+            if (level & RAS1_LEVEL_ERROR)
+                RAS1_Printf(epb, __LINE__,
+                            "Error: line longer than %d bytes in file [%s]; the rest of the line is skipped",
+                            kTraceBound, KX3_MsgFileName);
+            skippingLine_ = true;
+        }
 
         if (level & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "File Record [%.*s]", kTraceBound, line);
         if (!kx3messagelog::ParseRecord(line, record, epb, level)) {
@@ -84,8 +140,21 @@ void kx3_messagelog_agent::TakeSample() {
             break;
         }
         AddData(&record, 1);  // a refused row does not end the sample
+        ++rows;
     }
 
     SimpleJNI::global_agent_stats.AddRequest(start);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
+}
+
+bool kx3_messagelog_agent::SkipRestOfLine() {
+    char chunk[kLineBufferSize];
+    while (std::fgets(chunk, sizeof chunk, msgFile_) != nullptr) {
+        const size_t length = std::strlen(chunk);
+        if (length > 0 && chunk[length - 1] == '\n') {
+            skippingLine_ = false;
+            return true;
+        }
+    }
+    return false;
 }

@@ -16,5 +16,10 @@ public:
     void TakeSampleDestructor();
 
 private:
+    // Reads the rest of an over-long line; false when the file ended first
+    // (the line is still being written), so that the next sample goes on.
+    bool SkipRestOfLine();
+
     std::FILE* msgFile_ = nullptr;  // null when the file could not be opened
+    bool skippingLine_ = false;     // within the rest of an over-long line
 };

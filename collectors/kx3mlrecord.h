@@ -12,6 +12,11 @@ namespace kx3messagelog {
 // terminator included; longer lines are read as several records.
 constexpr int kLineBufferSize = 4096;
 
+// A sample hands over at most this many rows; the lines after them wait, in
+// order, for the next sample, so that a burst of messages never has to be
+// held in memory at once.
+constexpr int kMaxRowsPerSample = 1000;
+
 // Splits line (terminated; it is cut up in place) into the record's date and
 // time, id, severity, source and text. True when all four fields were found;
 // otherwise the fields found before the missing one have been copied. An id

@@ -118,12 +118,13 @@ bool FillValue(int code, const SampleState& sample, kx3_properties_data_t& recor
         case 122: std::snprintf(work, kValueBufferSize, "%6.4f ", sample.stats.avgResponseTime); return false;
         case 125: {
             // The objects the server manages: its agents, relation maps and
-            // policies. The sum is taken wide so that large counts cannot
-            // overflow.
-            const int64_t total = int64_t{sample.bridge.getElementInt(0, kAgents)} +
-                                  sample.bridge.getElementInt(0, kRelations) +
-                                  sample.bridge.getElementInt(0, kPolicies);
-            std::snprintf(work, kValueBufferSize, "%lld", static_cast<long long>(total));
+            // policies, read one by one so that the Java calls come in this
+            // order (the operands of one sum may be evaluated in any order).
+            // The sum is taken wide so that large counts cannot overflow.
+            const int64_t agents = sample.bridge.getElementInt(0, kAgents);
+            const int64_t relations = sample.bridge.getElementInt(0, kRelations);
+            const int64_t policies = sample.bridge.getElementInt(0, kPolicies);
+            std::snprintf(work, kValueBufferSize, "%lld", static_cast<long long>(agents + relations + policies));
             return false;
         }
         case 126: std::snprintf(work, kValueBufferSize, "%d", sample.bridge.getElementInt(0, kAgents)); return false;

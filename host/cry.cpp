@@ -15,6 +15,12 @@
 #include "hostsys.h"
 #include "ras1.h"
 
+// The agent's build record, named by the cipher's trace point so that the
+// trace reports the build even when its first record is the cipher's. It is
+// weak because the host library is also linked into kx3crypt, which has no
+// build record: there the trace point simply names none.
+extern "C" RAS1_BuildInfo* ctbld00(RAS1_BuildInfo** record) __attribute__((weak));
+
 namespace {
 
 constexpr const char kPrefix[] = "kx3c1:";
@@ -136,7 +142,7 @@ struct PlainHeader {
 }  // namespace
 
 int CRY_Decrypt(char* cipherText, int cipherLen, char** plain, int* plainLen) {
-    static RAS1_EPB epb("cry", "CRY_Decrypt");
+    static RAS1_EPB epb("cry", "CRY_Decrypt", ctbld00);
     unsigned level = RAS1_Sync(epb);
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
     if (!plain || !plainLen) {

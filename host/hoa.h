@@ -254,6 +254,12 @@ unsigned long OpenRequest(const std::string& table, const std::vector<Condition>
 bool SampleRequest(unsigned long id, Sample* sample, std::string* error);
 bool CloseRequest(unsigned long id, std::string* error);
 
+// Requests open at once: KX3_MAX_REQUESTS (1 to 100000), else this default.
+// An open past the limit is refused until a request closes, so that open
+// files cannot use up the process's descriptors (the trace needs one).
+constexpr int kDefaultMaxRequests = 256;
+int MaxOpenRequests();
+
 // Framework lifetime, for zelmain and for tests that drive requests
 // without the console.
 int RunLoader();                 // calls the registered loader once

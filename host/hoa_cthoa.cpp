@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 
 #include "hoa.h"
 #include "hoa_internal.h"
@@ -31,9 +32,10 @@ cthoa::cthoa(RequestDetail* detail, ContextInfo* info, TableManager* manager)
       rowLength_(0),
       rowBytes_(0) {
     if (!manager_) return;
-    BSS1_GetLock(manager_->GetLock());
+    // Held by a guard: the list allocates, and an allocation failure must
+    // not leave the table locked for ever.
+    std::lock_guard<std::mutex> lock(manager_->GetLock()->mutex);
     manager_->GetRowObjectList()->Append(this);
-    BSS1_ReleaseLock(manager_->GetLock());
 }
 
 cthoa::~cthoa() {

@@ -33,6 +33,12 @@ void PinHandle(unsigned long handle) {
     ++g_pins[handle];
 }
 
+int PinCount(unsigned long handle) {
+    std::lock_guard<std::mutex> lock(g_pinMutex);
+    auto it = g_pins.find(handle);
+    return it == g_pins.end() ? 0 : it->second;
+}
+
 void WaitUntilUnpinned(unsigned long handle) {
     std::unique_lock<std::mutex> lock(g_pinMutex);
     g_unpinned.wait(lock, [handle] { return g_pins.find(handle) == g_pins.end(); });

@@ -62,9 +62,13 @@ void HOA_SetHostname(const char* hostname) {
 }
 
 void HOA_SetAffinity(const char* affinity) {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "HOA_SetAffinity");
     if (!affinity) return;
-    std::lock_guard<std::mutex> lock(g_identityMutex);
-    g_affinities.emplace_back(affinity);
+    {
+        std::lock_guard<std::mutex> lock(g_identityMutex);
+        g_affinities.emplace_back(affinity);
+    }
+    if (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL) RAS1_Printf(epb, __LINE__, "Affinity %s set.\n", affinity);
 }
 
 // Fixed at the first call, so every row of every table carries the same

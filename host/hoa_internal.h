@@ -16,7 +16,11 @@ constexpr const char* kTraceUnit = "hoa";
 
 // Runs task on a framework worker thread and waits until it has run; on a
 // worker thread it runs at once. False (task not run) when no worker serves.
-bool RunOnWorker(const std::function<void()>& task);
+// what names the task in the trace of a stop that has to abandon it.
+bool RunOnWorker(const std::function<void()>& task, const std::string& what = "a call into a row object");
+// The tasks running on the workers or waiting for one, each described by
+// its what, its worker and how long it has run.
+std::vector<std::string> BusyWork();
 bool WorkersRunning();
 bool WorkersStopping();  // from StopWorkers until the next StartWorkers
 
@@ -31,6 +35,8 @@ unsigned long NewHandle();
 void PinHandle(unsigned long handle);
 // Waits until nobody holds the resource handle pinned with cthoa::UseHandle.
 void WaitUntilUnpinned(unsigned long handle);
+// How many holds the handle has now.
+int PinCount(unsigned long handle);
 
 // Forgets the cached column descriptions of a table (or of every table).
 void ForgetDescription(const TableManager* manager);

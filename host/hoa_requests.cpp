@@ -45,6 +45,9 @@ std::condition_variable g_noneInFlight;
 std::map<unsigned long, EntryPtr> g_open;
 bool g_accepting = false;
 int g_inFlight = 0;
+int g_opening = 0;  // opens under way, counted against the limit
+int g_maxOpen = hoa::kDefaultMaxRequests;
+constexpr long kMaxRequestsLimit = 100000;
 std::atomic<unsigned long> g_nextRequestId{1};
 
 std::string NotServingText() {
@@ -215,6 +218,48 @@ bool BuildCondition(const std::string& table, const TableDescription& descriptio
     return true;
 }
 
+// KX3_MAX_REQUESTS: a whole number from 1 to kMaxRequestsLimit; anything
+// else is traced and the default kept, as KX3_WORKERS is.
+int ConfiguredMaxRequests() {
+    static RAS1_EPB epb(hoa::internal::kTraceUnit, "StartWorkers");
+    const char* text = BSS1_GetEnv("KX3_MAX_REQUESTS", nullptr);
+    if (!text || !*text) return hoa::kDefaultMaxRequests;
+    errno = 0;
+    char* end = nullptr;
+    long limit = std::strtol(text, &end, 10);
+    if (*end != '\0' || errno == ERANGE || limit < 1 || limit > kMaxRequestsLimit) {
+        if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
+            RAS1_Printf(epb, __LINE__, "Error: KX3_MAX_REQUESTS \"%s\" is not a number from 1 to %ld; using %d.\n",
+                        text, kMaxRequestsLimit, hoa::kDefaultMaxRequests);
+        return hoa::kDefaultMaxRequests;
+    }
+    return static_cast<int>(limit);
+}
+
+// A place among the open requests, held from the start of an open until the
+// request is listed as open or the open fails.
+class OpeningSlot {
+public:
+    explicit OpeningSlot(std::string* error) {
+        std::lock_guard<std::mutex> lock(g_requestsMutex);
+        held_ = static_cast<int>(g_open.size()) + g_opening < g_maxOpen;
+        if (held_) ++g_opening;
+        else if (error)
+            *error = "too many open requests (" + std::to_string(g_maxOpen) + ", the limit set by KX3_MAX_REQUESTS)";
+    }
+    ~OpeningSlot() {
+        if (!held_) return;
+        std::lock_guard<std::mutex> lock(g_requestsMutex);
+        --g_opening;
+    }
+    OpeningSlot(const OpeningSlot&) = delete;
+    OpeningSlot& operator=(const OpeningSlot&) = delete;
+    bool Held() const { return held_; }
+
+private:
+    bool held_;
+};
+
 EntryPtr FindEntry(unsigned long id) {
     std::lock_guard<std::mutex> lock(g_requestsMutex);
     auto it = g_open.find(id);
@@ -224,6 +269,11 @@ EntryPtr FindEntry(unsigned long id) {
 }  // namespace
 
 namespace hoa {
+
+int MaxOpenRequests() {
+    std::lock_guard<std::mutex> lock(g_requestsMutex);
+    return g_maxOpen;
+}
 
 bool DescribeTable(const std::string& table, std::vector<ColumnInfo>* columns, std::string* error) {
     InFlight call(error, true);  // answers under way may still need the columns
@@ -250,6 +300,13 @@ unsigned long OpenRequest(const std::string& table, const std::vector<Condition>
     }
     DescriptionPtr description = Describe(manager, error);
     if (!description) return 0;
+    std::string full;
+    OpeningSlot slot(&full);
+    if (!slot.Held()) {
+        TraceError(epb, __LINE__, full);
+        SetError(error, full);
+        return 0;
+    }
     std::vector<RequestCondition> conditions(where.size());
     for (size_t i = 0; i < where.size(); ++i)
         if (!BuildCondition(manager->GetTableName(), *description, where[i], &conditions[i], error)) return 0;
@@ -262,6 +319,7 @@ unsigned long OpenRequest(const std::string& table, const std::vector<Condition>
     BSS1_GetTime(&entry->info->opened);
     entry->description = description;
 
+    const std::string what = "CreateCthoa of request " + std::to_string(entry->id) + " on table " + table;
     bool ran = internal::RunOnWorker([&] {
         try {
             entry->object = manager->CreateCthoa(entry->detail.get(), entry->info.get());
@@ -319,7 +377,7 @@ bool SampleRequest(unsigned long id, Sample* sample, std::string* error) {
         }
         if (sampled) dispatched = object->Dispatch();
         object->SetRowCount(0);
-    });
+    }, "TakeSample of request " + std::to_string(id) + " on table " + entry->detail->table);
     if (!ran) {
         SetError(error, NotServingText());
         return false;
@@ -357,7 +415,8 @@ bool CloseRequest(unsigned long id, std::string* error) {
     std::lock_guard<std::mutex> busy(entry->busy);
     entry->closed = true;
     // The workers run until every call in flight has ended, so this runs.
-    internal::RunOnWorker([&] { internal::DestroyRowObject(entry->object); });
+    internal::RunOnWorker([&] { internal::DestroyRowObject(entry->object); },
+                          "destruction of request " + std::to_string(id) + " on table " + entry->detail->table);
     entry->object = nullptr;
     return true;
 }
@@ -365,8 +424,10 @@ bool CloseRequest(unsigned long id, std::string* error) {
 namespace internal {
 
 void AcceptRequests() {
+    const int maxOpen = ConfiguredMaxRequests();
     std::lock_guard<std::mutex> lock(g_requestsMutex);
     g_accepting = true;
+    g_maxOpen = maxOpen;
 }
 
 void CloseAllRequests() {
@@ -382,7 +443,8 @@ void CloseAllRequests() {
     for (EntryPtr& entry : open) {
         std::lock_guard<std::mutex> busy(entry->busy);
         entry->closed = true;
-        RunOnWorker([&] { DestroyRowObject(entry->object); });
+        RunOnWorker([&] { DestroyRowObject(entry->object); },
+                    "destruction of request " + std::to_string(entry->id) + " on table " + entry->detail->table);
         entry->object = nullptr;
     }
     if (!open.empty() && (RAS1_Sync(epb) & RAS1_LEVEL_DETAIL))

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "bss1.h"
 #include "hoa_internal.h"
@@ -19,8 +21,16 @@ constexpr int kMaxWorkers = 64;
 
 struct Job {
     const std::function<void()>* task;
+    std::string what;  // for the trace when a stop abandons it
     bool done = false;
     std::condition_variable finished;
+};
+
+// What a worker is running, for the trace of a stop that cannot wait.
+struct Running {
+    std::string what;
+    struct timespec since;
+    bool busy = false;
 };
 
 std::mutex g_lifecycleMutex;  // serialises StartWorkers and StopWorkers
@@ -29,9 +39,11 @@ std::mutex g_queueMutex;
 // exit on a worker): the threads and the condition they wait on are never
 // destroyed, because destroying a joinable thread aborts and destroying a
 // condition with waiters blocks for good.
+// The queue too: a job may be handed over from within the exit.
 std::condition_variable& g_queueChanged = *new std::condition_variable;
-std::deque<Job*> g_queue;
+std::deque<Job*>& g_queue = *new std::deque<Job*>;
 std::vector<std::thread>& g_threads = *new std::vector<std::thread>;
+std::vector<Running>& g_running = *new std::vector<Running>(kMaxWorkers);  // by worker index
 bool g_accepting = false;
 bool g_ending = false;
 std::atomic<int> g_workerCount{0};
@@ -61,9 +73,14 @@ void WorkerLoop(int index) {
         if (g_queue.empty()) break;  // ending, and nothing left to run
         Job* job = g_queue.front();
         g_queue.pop_front();
+        Running& running = g_running[static_cast<size_t>(index)];
+        running.what = job->what;
+        BSS1_GetTime(&running.since);
+        running.busy = true;
         lock.unlock();
         RunGuarded(*job->task);
         lock.lock();
+        running.busy = false;
         job->done = true;
         job->finished.notify_one();
     }
@@ -106,7 +123,24 @@ void StartWorkers(int count) {
         g_ending = false;
         g_accepting = true;
     }
-    for (int i = 0; i < count; ++i) g_threads.emplace_back(WorkerLoop, i);
+    // A thread that cannot be made (out of threads or memory) is reported;
+    // the workers made before it serve. With none, requests are refused.
+    for (int i = 0; i < count; ++i) {
+        try {
+            g_threads.emplace_back(WorkerLoop, i);
+        } catch (const std::exception& e) {
+            if (level & RAS1_LEVEL_ERROR)
+                RAS1_Printf(epb, __LINE__, "Error: cannot start worker thread %d of %d: %s.\n", i + 1, count,
+                            e.what());
+            break;
+        }
+    }
+    count = static_cast<int>(g_threads.size());
+    if (count == 0) {
+        std::lock_guard<std::mutex> lock(g_queueMutex);
+        g_accepting = false;
+        return;
+    }
     g_workerCount.store(count);
     g_stopping.store(false);
     internal::AcceptRequests();
@@ -142,13 +176,14 @@ int WorkerCount() { return g_workerCount.load(); }
 
 namespace internal {
 
-bool RunOnWorker(const std::function<void()>& task) {
+bool RunOnWorker(const std::function<void()>& task, const std::string& what) {
     if (t_onWorker) {
         RunGuarded(task);
         return true;
     }
     Job job;
     job.task = &task;
+    job.what = what;
     std::unique_lock<std::mutex> lock(g_queueMutex);
     if (!g_accepting) return false;
     g_queue.push_back(&job);
@@ -158,6 +193,21 @@ bool RunOnWorker(const std::function<void()>& task) {
 }
 
 bool WorkersRunning() { return g_workerCount.load() > 0; }
+
+std::vector<std::string> BusyWork() {
+    std::vector<std::string> busy;
+    struct timespec now;
+    BSS1_GetTime(&now);
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    for (size_t i = 0; i < g_running.size(); ++i) {
+        const Running& running = g_running[i];
+        if (!running.busy) continue;
+        busy.push_back(running.what + " on worker " + std::to_string(i) + ", running for " +
+                       std::to_string(static_cast<long long>(now.tv_sec - running.since.tv_sec)) + " s");
+    }
+    for (const Job* job : g_queue) busy.push_back(job->what + ", waiting for a worker");
+    return busy;
+}
 
 bool WorkersStopping() { return g_stopping.load(); }
 

@@ -51,13 +51,13 @@ const char* const kDriverArchives[] = {"rsqjcc.jar", "rsqjava.zip", "ojdbc14.jar
 }  // namespace
 
 jint JNICALL SimpleJNI::RAS1_JVM_Error(FILE* /*stream*/, const char* format, va_list args) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "RAS1_JVM_Error");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "RAS1_JVM_Error", ctbld00);
     RAS1_Format(epb, __LINE__, format, args);
     return 0;
 }
 
 void* SimpleJNI::loadDll(const char* /*javaHome*/) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -85,7 +85,7 @@ void* SimpleJNI::loadDll(const char* /*javaHome*/) {
 }
 
 void SimpleJNI::loadVM() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadVM");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadVM", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -149,7 +149,7 @@ void SimpleJNI::loadVM() {
 }
 
 void SimpleJNI::unloadVM() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "unloadVM");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "unloadVM", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
     KX3_TRACE_DETAIL("Unloading Java Virtual Machine...");
@@ -158,7 +158,7 @@ void SimpleJNI::unloadVM() {
 }
 
 SimpleJNI* SimpleJNI::getThreadInstance() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getThreadInstance");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getThreadInstance", ctbld00);
     pthread_once(&jniKeyGate, jniKeyInit);
     if (!jniKeyCreated) {
         unsigned level = RAS1_Sync(epb);
@@ -207,7 +207,7 @@ SimpleJNI::SimpleJNI()
 }
 
 void SimpleJNI::initVM() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "initVM");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "initVM", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -231,7 +231,7 @@ void SimpleJNI::initVM() {
 }
 
 SimpleJNI::~SimpleJNI() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "~SimpleJNI");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "~SimpleJNI", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 

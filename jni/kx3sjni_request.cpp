@@ -18,7 +18,7 @@ constexpr const char* kSetFiltersName = "setFilters";
 }  // namespace
 
 int SimpleJNI::setUpRequest(const char* className) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setUpRequest");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "setUpRequest", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -33,7 +33,7 @@ int SimpleJNI::setUpRequest(const char* className) {
 }
 
 int SimpleJNI::findClass(const char* className) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "findClass");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "findClass", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -68,7 +68,7 @@ int SimpleJNI::findClass(const char* className) {
 }
 
 int SimpleJNI::constructClass(const char* className, const char* url, const char* login, const char* password) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "constructClass");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "constructClass", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -116,7 +116,7 @@ int SimpleJNI::constructClass(const char* className, const char* url, const char
 }
 
 int SimpleJNI::setupJSK(const char* keyStoreFile, const char* keyStorePassword) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setupJSK");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "setupJSK", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -149,7 +149,7 @@ int SimpleJNI::setupJSK(const char* keyStoreFile, const char* keyStorePassword) 
 }
 
 int SimpleJNI::getMethodIdElementInt() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementInt");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementInt", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -169,7 +169,7 @@ int SimpleJNI::getMethodIdElementInt() {
 }
 
 int SimpleJNI::getMethodIdElementString() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementString");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementString", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -189,7 +189,7 @@ int SimpleJNI::getMethodIdElementString() {
 }
 
 int SimpleJNI::invokeSetFilters(const char* signature, const jvalue* args) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters", ctbld00);
     unsigned level = RAS1_Sync(epb);
 
     if (!holdsRequest(epb, level)) return 0;
@@ -212,7 +212,7 @@ int SimpleJNI::invokeSetFilters(const char* signature, const jvalue* args) {
 // The setFilters overloads differ only in their arguments: each makes its
 // Java strings (all of which must exist) and hands over the argument array.
 #define KX3_SETFILTERS_BEGIN(...)                                                           \
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters");                                      \
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters", ctbld00);                                      \
     unsigned level = RAS1_Sync(epb);                                                        \
     FlowTrace flow(epb, level);                                                             \
     if (!hasEnvironment(epb, level)) return flow.Return(0);                                 \
@@ -289,8 +289,8 @@ int SimpleJNI::setFilters(const char* a, long b, long c) {
 int SimpleJNI::invokeSetupDB(bool withDisplaySettings, const char* instanceFile, const char* aggregateFile,
                              const char* dbType, const char* dbHost, const char* dbPort, const char* dbName,
                              const char* dbUser, const char* dbPassword) {
-    static RAS1_EPB epbDB(KX3_SJNI_UNIT, "setupDB");
-    static RAS1_EPB epbDBH(KX3_SJNI_UNIT, "setupDBH");
+    static RAS1_EPB epbDB(KX3_SJNI_UNIT, "setupDB", ctbld00);
+    static RAS1_EPB epbDBH(KX3_SJNI_UNIT, "setupDBH", ctbld00);
     RAS1_EPB& epb = withDisplaySettings ? epbDB : epbDBH;
     const char* method = withDisplaySettings ? "setupDB" : "setupDBH";
     unsigned level = RAS1_Sync(epb);
@@ -350,7 +350,7 @@ int SimpleJNI::setupDBH(const char* instanceFile, const char* aggregateFile, con
 }
 
 int SimpleJNI::makeRequest() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "makeRequest");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "makeRequest", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -373,7 +373,7 @@ int SimpleJNI::makeRequest() {
 }
 
 int SimpleJNI::getNumberRows() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getNumberRows");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getNumberRows", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -401,7 +401,7 @@ int SimpleJNI::getNumberRows() {
 }
 
 void SimpleJNI::traceElementException(const char* method) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getElement");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getElement", ctbld00);
     if (_elementExceptionTraced) {
         _pThreadEnv->ExceptionClear();
         return;
@@ -449,7 +449,7 @@ int SimpleJNI::getElementInt(int row, int column) {
 }
 
 int SimpleJNI::cleardataList() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "cleardataList");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "cleardataList", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -474,7 +474,7 @@ int SimpleJNI::cleardataList() {
 }
 
 int SimpleJNI::printData() {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "printData");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "printData", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 

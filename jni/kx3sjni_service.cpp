@@ -1,6 +1,7 @@
 // Service calls of the bridge: the managed system name of a result row, the
 // log worker's request statistics and start, message texts, Java system
 // properties and the virtual machine's locale and time zone.
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -31,22 +32,41 @@ HeapText copyWithoutPadding(char* field, int width) {
 
 // Passwords never reach the trace.
 const char* masked(const char* password) {
-    return (password != nullptr && *password != '\0') ? "********" : "";
+        return (password != nullptr && *password != '\0') ? "********" : "";
 }
 
-// A class looked up by name; a failed lookup's exception is cleared into the trace.
-LocalRef<jclass> findClassOrClear(JNIEnv* env, const char* name, RAS1_EPB& epb, int line) {
+// Traces a failed call's message at error level, before the Java exception
+// that explains it is described.
+void traceFailure(RAS1_EPB& epb, int line, const char* format, va_list args) {
+    if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR) RAS1_Format(epb, line, format, args);
+}
+
+// A class looked up by name. On failure the message (printf-style) is traced
+// first, then the lookup's exception is described and cleared.
+__attribute__((format(printf, 5, 6))) LocalRef<jclass> findClassOrClear(JNIEnv* env, const char* name,
+                                                                         RAS1_EPB& epb, int line,
+                                                                         const char* format, ...) {
     LocalRef<jclass> found(env, env->FindClass(name));
     if (!found || env->ExceptionCheck()) {
+        va_list args;
+        va_start(args, format);
+        traceFailure(epb, line, format, args);
+        va_end(args);
         kx3_DescribeAndClear(env, epb, line);
         return LocalRef<jclass>();
     }
     return found;
 }
 
-// True when the method id was found; otherwise the lookup's exception is cleared.
-bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line) {
+// True when the method id was found. Otherwise the message (printf-style) is
+// traced first, then the lookup's exception is described and cleared.
+__attribute__((format(printf, 5, 6))) bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line,
+                                                        const char* format, ...) {
     if (mid != nullptr && !env->ExceptionCheck()) return true;
+    va_list args;
+    va_start(args, format);
+    traceFailure(epb, line, format, args);
+    va_end(args);
     kx3_DescribeAndClear(env, epb, line);
     return false;
 }
@@ -55,7 +75,7 @@ bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line) {
 
 int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWidth, char* b, int bWidth, char* c,
                                     int cWidth, char* d, int dWidth) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getManagedSystemName");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getManagedSystemName", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -64,8 +84,8 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
     _midGetManagedSystemName = env->GetMethodID(
         _pClass, "getManagedSystemName",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, _midGetManagedSystemName, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Failed to get getManagedSystemName method id for class <%s>", traceName());
+    if (!foundMethod(env, _midGetManagedSystemName, epb, __LINE__,
+            "Error: Failed to get getManagedSystemName method id for class <%s>", traceName())) {
         return flow.Return(0);
     }
 
@@ -100,7 +120,7 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
 }
 
 int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getStatProperties");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getStatProperties", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -110,9 +130,9 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
     }
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__);
+    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__,
+            "Error: Unable to find kx3LogWorker");
     if (!worker) {
-        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
         return flow.Return(1);
     }
     struct Getter {
@@ -126,8 +146,8 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
                          {"getRequestVolume", "()D", nullptr}};
     for (Getter& getter : getters) {
         getter.mid = env->GetStaticMethodID(worker.get(), getter.name, getter.signature);
-        if (!foundMethod(env, getter.mid, epb, __LINE__)) {
-            KX3_TRACE_ERROR("Error: Unable to get %s method id for kx3LogWorker", getter.name);
+        if (!foundMethod(env, getter.mid, epb, __LINE__,
+                "Error: Unable to get %s method id for kx3LogWorker", getter.name)) {
             return flow.Return(0);
         }
     }
@@ -145,7 +165,7 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
 }
 
 int SimpleJNI::getMessageText(const char* key, char* dest) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMessageText");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getMessageText", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -159,14 +179,13 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
     }
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> resourceClass = findClassOrClear(env, kResourceClass, epb, __LINE__);
+    LocalRef<jclass> resourceClass = findClassOrClear(env, kResourceClass, epb, __LINE__,
+            "Error: Unable to find kx3Resource");
     if (!resourceClass) {
-        KX3_TRACE_ERROR("Error: Unable to find kx3Resource");
         return flow.Return(1);
     }
     jmethodID constructor = env->GetMethodID(resourceClass.get(), "<init>", "()V");
-    if (!foundMethod(env, constructor, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Unable to get constructor method id for kx3Resource");
+    if (!foundMethod(env, constructor, epb, __LINE__, "Error: Unable to get constructor method id for kx3Resource")) {
         return flow.Return(0);
     }
     LocalRef<jobject> resource(env, env->NewObject(resourceClass.get(), constructor));
@@ -176,8 +195,7 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
         return flow.Return(0);
     }
     jmethodID lookup = env->GetMethodID(resourceClass.get(), "getMessageText", "(Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, lookup, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Unable to get getTextMessage method id for kx3Resource");
+    if (!foundMethod(env, lookup, epb, __LINE__, "Error: Unable to get getTextMessage method id for kx3Resource")) {
         return flow.Return(0);
     }
     LocalRef<jstring> keyText = kx3_NewJavaString(env, key, epb, __LINE__);
@@ -209,7 +227,7 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
 }
 
 int SimpleJNI::startLogWorker(JNIEnv* env) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "startLogWorker");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "startLogWorker", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -222,17 +240,16 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
         KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
         return flow.Return(1);
     }
-    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__);
+    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__,
+            "Error: Unable to find kx3LogWorker");
     if (!worker) {
-        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
         return flow.Return(1);
     }
     jmethodID getInstance = env->GetStaticMethodID(
         worker.get(), "getInstance",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
         "Ljava/lang/String;II)Ljava/lang/Object;");
-    if (!foundMethod(env, getInstance, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Unable to get getInstance method id for kx3LogWorker");
+    if (!foundMethod(env, getInstance, epb, __LINE__, "Error: Unable to get getInstance method id for kx3LogWorker")) {
         return flow.Return(0);
     }
     const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, KX3_Password, KX3_keyStoreFileName,
@@ -261,21 +278,20 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
 }
 
 int SimpleJNI::printJavaSystemProperty(const char* name) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "printJavaSystemProperty");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "printJavaSystemProperty", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
     if (!hasEnvironment(epb, level)) return flow.Return(1);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> systemClass = findClassOrClear(env, "java/lang/System", epb, __LINE__);
+    LocalRef<jclass> systemClass = findClassOrClear(env, "java/lang/System", epb, __LINE__,
+            "Error: Unable to find java.lang.System");
     if (!systemClass) {
-        KX3_TRACE_ERROR("Error: Unable to find java.lang.System");
         return flow.Return(1);
     }
     jmethodID getProperty =
         env->GetStaticMethodID(systemClass.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, getProperty, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Failed to get getProperty method id");
+    if (!foundMethod(env, getProperty, epb, __LINE__, "Error: Failed to get getProperty method id")) {
         return flow.Return(1);
     }
     LocalRef<jstring> nameText = kx3_NewJavaString(env, name, epb, __LINE__);
@@ -307,14 +323,13 @@ namespace {
 bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const char* kind, char* dest, int width) {
     std::string className = std::string("java/util/") + kind;
     std::string defaultSignature = std::string("()Ljava/util/") + kind + ";";
-    LocalRef<jclass> cls = findClassOrClear(env, className.c_str(), epb, __LINE__);
+    LocalRef<jclass> cls = findClassOrClear(env, className.c_str(), epb, __LINE__,
+            "Error: Unable to find java.util.%s", kind);
     if (!cls) {
-        KX3_TRACE_ERROR("Error: Unable to find java.util.%s", kind);
         return false;
     }
     jmethodID getDefault = env->GetStaticMethodID(cls.get(), "getDefault", defaultSignature.c_str());
-    if (!foundMethod(env, getDefault, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Failed to get %s::getDefault method id", kind);
+    if (!foundMethod(env, getDefault, epb, __LINE__, "Error: Failed to get %s::getDefault method id", kind)) {
         return false;
     }
     LocalRef<jobject> value(env, env->CallStaticObjectMethod(cls.get(), getDefault));
@@ -328,8 +343,7 @@ bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const ch
         return false;
     }
     jmethodID getDisplayName = env->GetMethodID(cls.get(), "getDisplayName", "()Ljava/lang/String;");
-    if (!foundMethod(env, getDisplayName, epb, __LINE__)) {
-        KX3_TRACE_ERROR("Error: Failed to get %s::getDisplayName method id", kind);
+    if (!foundMethod(env, getDisplayName, epb, __LINE__, "Error: Failed to get %s::getDisplayName method id", kind)) {
         return false;
     }
     LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(value.get(), getDisplayName)));
@@ -355,7 +369,7 @@ bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const ch
 }  // namespace
 
 int SimpleJNI::getLocale(char* locale, int localeWidth, char* timeZone, int timeZoneWidth) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "getLocale");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "getLocale", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 

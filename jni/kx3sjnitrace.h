@@ -3,6 +3,7 @@
 // entry and every exit.
 #pragma once
 
+#include "agent/kx3build.h"
 #include "ras1.h"
 
 #define KX3_SJNI_UNIT "kx3sjni"

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -33,9 +34,10 @@ void TimeSince70ToTremac(long seconds, char* out) {
         return;
     }
     // Years from 2900 on would need four digits; keep the three low ones so
-    // the field never grows past 16 bytes.
-    int years = local.tm_year % 1000;
-    if (years < 0) years = 0;
+    // the field never grows past 16 bytes. Years before 1900 print as the
+    // format gives them, "-01" to "-99"; those before 1801 would need four
+    // characters and are held at "-99".
+    int years = local.tm_year >= 0 ? local.tm_year % 1000 : std::max(local.tm_year, -99);
     char text[32];
     std::snprintf(text, sizeof text, "%03d", years);
     std::strftime(text + 3, sizeof text - 3, "%m%d%H%M%S000", &local);

@@ -82,6 +82,29 @@ TEST_P(FatalStartup, EndsWithStatusOneBeforeTheFrameworkRuns) {
     EXPECT_GT(unloading, error);
 }
 
+// With only the error level on, the same start-up writes its error and no
+// record of another level: no flow events, no detail texts.
+TEST_P(FatalStartup, WithOnlyTheErrorLevelWritesNoDetailOrFlowRecord) {
+    const FatalCase& c = GetParam();
+    for (const std::string& name : c.unset) environment_.erase(name);
+    environment_["KX3_TRACE"] = "error";
+    if (c.config != "-") dir_.Write(AgentNameOfThisHost() + "_x3.cfg", c.config);
+    std::string message = c.message;
+    size_t at = message.find("%PATH%");
+    if (at != std::string::npos) message.replace(at, 6, configPath_);
+
+    AgentRun run = RunAgent(environment_, dir_.Path(), "TABLES\nQUIT\n");
+    std::string trace = TraceFile::ReadFile(dir_.File("trace.log"));
+    std::vector<std::string> messages = TraceFile::MessagesOf(trace);
+
+    EXPECT_EQ(run.exitStatus, 1) << trace;
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1) << trace;
+    for (const std::string& m : messages)
+        EXPECT_TRUE(m.rfind("Error: ", 0) == 0 || m.rfind("build ", 0) == 0) << m;
+    for (const char* detail : {"Unloading Java Virtual Machine...", "Entry", "Exit"})
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), detail), 0) << detail;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FatalStartup,
     ::testing::Values(

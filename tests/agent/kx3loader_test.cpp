@@ -1,11 +1,13 @@
 // The table loader, in-process: affinities and the 38 tables in order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "agent/kx3main.h"
 #include "hoa.h"
+#include "trace_file.h"
 
 namespace {
 
@@ -39,6 +41,26 @@ TEST(LoadAgents, AffinityStringsHaveTheirDigitInPlace) {
     EXPECT_EQ(std::string(kx3_affinities[1]).size(), 43u);
     EXPECT_EQ(std::string(kx3_affinities[1]).find_first_not_of('0'), 33u);  // position 34
     EXPECT_EQ(kx3_affinities[1][33], '2');
+}
+
+// The framework needs the affinities before the first table registers: all
+// three are set before any registration.
+TEST(LoadAgents, SetsTheAffinitiesBeforeTheFirstTableRegisters) {
+    hoa::ResetForTest();
+    std::vector<std::string> order;
+    {
+        TraceFile trace("error,hoa=detail");
+        ASSERT_EQ(LoadAgents(), 0);
+        for (const std::string& message : trace.Messages()) {
+            if (message.rfind("Affinity ", 0) == 0) order.push_back("affinity");
+            else if (message.rfind("Registered table ", 0) == 0) order.push_back("table");
+        }
+    }
+    hoa::ResetForTest();
+    ASSERT_EQ(order.size(), 3u + 38u);
+    EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+              (std::vector<std::string>{"affinity", "affinity", "affinity"}));
+    EXPECT_EQ(std::count(order.begin(), order.end(), "table"), 38);
 }
 
 }  // namespace

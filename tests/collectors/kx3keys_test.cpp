@@ -119,4 +119,53 @@ TEST(FilterKeys, AnEmptyKeyCountsAsPresent) {
     EXPECT_FALSE(kx3keys::Present(absent, 2, epb));
 }
 
+// A framework whose filter walk fails: an error status other than the normal
+// end, or a success without a condition, ends the walk at once instead of
+// reading the previous condition again. The source stops answering with a
+// condition after a bounded number of calls, so a walk that does not end
+// shows as extra calls rather than a hang.
+TEST(FilterKeys, AnyNonZeroStatusOrMissingConditionEndsTheWalk) {
+    struct Case {
+        const char* name;
+        int statusAfterFirst;
+        bool setsPointerAfterFirst;
+    };
+    const Case cases[] = {
+        {"framework error status", 5, false},
+        {"error status naming a condition", 0x21060007, true},
+        {"success without a condition", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        char value[] = "G1";
+        char column[] = "PCYGRPID";
+        FLT1_FILTERINFO first{};
+        first.columnName = column;
+        first.dataType = FLT1_TYPE_VARCHAR;
+        first.valueLength = 2;
+        first.value = value;
+        FLT1_FILTERINFO other = first;
+        char otherValue[] = "G2";
+        other.value = otherValue;
+        int calls = 0;
+        kx3keys::FilterSource source = [&](FLT1_FILTERINFO** filter) {
+            ++calls;
+            if (calls == 1) {
+                *filter = &first;
+                return 0;
+            }
+            if (calls > 50) return static_cast<int>(FLT1_END_OF_FILTERS);
+            if (c.setsPointerAfterFirst) *filter = &other;
+            return c.statusAfterFirst;
+        };
+        char* group = nullptr;
+        const kx3_filter_key keys[] = {{"PCYGRPID", &group}};
+        static RAS1_EPB epb("kx3keystest", "TakeSampleConstructor");
+        kx3keys::TakeFrom(source, keys, 1, epb);
+        EXPECT_EQ(calls, 2);
+        EXPECT_EQ(Key(group), "'G1'");
+        kx3keys::Release(keys, 1);
+    }
+}
+
 }  // namespace

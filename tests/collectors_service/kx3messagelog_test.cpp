@@ -2,7 +2,10 @@
 // files in a temporary folder: fields and padding, severities, reading on
 // from the last sample, malformed and overlong lines, a file that is missing
 // or empty, and several requests on one file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "agent/kx3settings.h"
+#include "collectors/kx3mlrecord.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
 #include "kx3loadtables.h"
@@ -186,20 +190,91 @@ TEST_F(MessageLog, FieldsLongerThanTheirColumnsAreCut) {
     EXPECT_EQ(row.severity, 0);
 }
 
-TEST_F(MessageLog, ALineLongerThanTheBufferIsReadAsSeveralRecords) {
-    // 5,000 characters of text: the first 4,095 bytes of the line are one
-    // record, the rest has no separator and ends the sample as malformed.
+TEST_F(MessageLog, ALineLongerThanTheBufferKeepsItsHeadAndSkipsItsRestWithOneMessage) {
+    // 5,000 characters of text: the first 4,095 bytes of the line are the
+    // record; the rest of the line is skipped, with one error.
     const std::string head = "1250101120000000^KX31036I^kx3LogWorker^";
     Write(head + std::string(5000, 'x') + "\n" + Line("next"));
     TraceCapture trace("error");
     const unsigned long id = Open();
     const hoa::Sample first = Take(id);
-    ASSERT_EQ(first.count, 1);
+    ASSERT_EQ(first.count, 2);
     EXPECT_EQ(Text(RowAt<Row>(first, 0).msgtext), std::string(1024, 'x'));
-    ASSERT_EQ(trace.Texts("kx3mlagt", "TakeSample").size(), 1u);
-    EXPECT_EQ(trace.Texts("kx3mlagt", "TakeSample")[0].rfind("Error: parsing record [xxx", 0), 0u);
-    EXPECT_EQ(Texts(Take(id)), std::vector<std::string>{"next"});
+    EXPECT_EQ(Texts(first)[1], "next");
+    EXPECT_EQ(trace.Texts("kx3mlagt", "TakeSample"),
+              std::vector<std::string>{"Error: line longer than 4095 bytes in file [" + Path() +
+                                       "]; the rest of the line is skipped"});
+    EXPECT_EQ(Take(id).count, 0);
     Close(id);
+}
+
+TEST_F(MessageLog, TheRestOfAnOverlongLineStillBeingWrittenIsSkippedInLaterSamples) {
+    const std::string head = "1250101120000000^KX31036I^kx3LogWorker^";
+    Write(head + std::string(6000, 'y'));
+    TraceCapture trace("error");
+    const unsigned long id = Open();
+    EXPECT_EQ(Take(id).count, 1) << "the head is whole";
+    Append(std::string(70000, 'z'));
+    EXPECT_EQ(Take(id).count, 0) << "still the same line";
+    Append("zzz\n" + Line("after"));
+    EXPECT_EQ(Texts(Take(id)), std::vector<std::string>{"after"});
+    EXPECT_EQ(trace.Texts("kx3mlagt", "TakeSample").size(), 1u) << "one message for the line";
+    Close(id);
+}
+
+TEST_F(MessageLog, ASampleHandsOverAtMostItsBoundAndTheRestComesNextInOrder) {
+    const int bound = kx3messagelog::kMaxRowsPerSample;
+    std::string file;
+    for (int i = 0; i < bound + 5; ++i) file += Line("record " + std::to_string(i));
+    Write(file);
+    const unsigned long id = Open();
+    const std::vector<std::string> first = Texts(Take(id));
+    ASSERT_EQ(first.size(), static_cast<size_t>(bound));
+    EXPECT_EQ(first.front(), "record 0");
+    EXPECT_EQ(first.back(), "record " + std::to_string(bound - 1));
+    EXPECT_EQ(Texts(Take(id)), (std::vector<std::string>{"record " + std::to_string(bound),
+                                                          "record " + std::to_string(bound + 1),
+                                                          "record " + std::to_string(bound + 2),
+                                                          "record " + std::to_string(bound + 3),
+                                                          "record " + std::to_string(bound + 4)}));
+    EXPECT_EQ(Take(id).count, 0);
+    Close(id);
+}
+
+TEST_F(MessageLog, AFileTruncatedInPlaceIsReadAgainFromItsStart) {
+    Write(Line("one") + Line("two") + Line("three"));
+    const unsigned long id = Open();
+    EXPECT_EQ(Take(id).count, 3);
+    Write(Line("new"));  // the same file, cut and written again
+    EXPECT_EQ(Texts(Take(id)), std::vector<std::string>{"new"});
+    Append(Line("appended"));
+    EXPECT_EQ(Texts(Take(id)), std::vector<std::string>{"appended"});
+    Close(id);
+}
+
+TEST_F(MessageLog, AMessageFileThatIsNotARegularFileIsNeverOpened) {
+    const std::string fifo = dir_.File("fifo.log");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer holds the pipe open, so that an open of it would not block.
+    const int writer = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    const std::string directory = dir_.File("folder");
+    ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+    std::vector<ColumnInfo> columns;  // describing makes a row object of its own
+    ASSERT_TRUE(hoa::DescribeTable("MESSAGELOG", &columns, nullptr));
+    for (const std::string& path : {fifo, directory, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        UseFile(path);
+        TraceCapture trace("error,kx3mlagt=error+detail");
+        const int counted = Counted();
+        const unsigned long id = Open();
+        EXPECT_EQ(trace.Texts("kx3mlagt", "TakeSampleConstructor"),
+                  std::vector<std::string>{"Error: cannot open file [" + path + "]: not a regular file"});
+        EXPECT_EQ(Take(id).count, 0);
+        EXPECT_EQ(Counted(), counted);
+        Close(id);
+    }
+    close(writer);
 }
 
 TEST_F(MessageLog, ALastLineWithoutItsNewlineWaitsUntilItIsWhole) {
@@ -277,6 +352,41 @@ TEST_F(MessageLog, RequestsSampledAtOnceOnDifferentThreadsEachGetEveryLineIntact
         EXPECT_EQ(Texts(samples[i]), expected);
         for (int r = 0; r < samples[i].count; ++r) EXPECT_EQ(RowAt<Row>(samples[i], r).severity, r % 2);
         Close(ids[i]);
+    }
+}
+
+// Each of the collector's texts is written at its own level and only there:
+// "Opened file" and "File Record" at detail, "cannot open file" at error.
+TEST_F(MessageLog, EachTextIsTracedAtItsOwnLevelOnly) {
+    std::vector<ColumnInfo> columns;  // describing makes a row object of its own
+    ASSERT_TRUE(hoa::DescribeTable("MESSAGELOG", &columns, nullptr));
+    Write(Line("one"));
+    const std::string missing = dir_.File("absent.log");
+    struct Case {
+        const char* levels;
+        bool detail, error;
+    };
+    for (const Case& c : {Case{"error,kx3mlagt=detail", true, false}, Case{"error,kx3mlagt=error", false, true},
+                          Case{"error,kx3mlagt=flow+row", false, false}, Case{"error,kx3mlagt=detail+error", true, true}}) {
+        SCOPED_TRACE(c.levels);
+        TraceCapture trace(c.levels);
+        UseFile(dir_.File("kx3msg.log"));
+        const unsigned long present = Open();
+        Take(present);
+        Close(present);
+        UseFile(missing);
+        const unsigned long absent = Open();
+        Close(absent);
+        std::vector<std::string> texts;
+        for (const std::string& function : {"TakeSampleConstructor", "TakeSample"})
+            for (const std::string& text : trace.Texts("kx3mlagt", function))
+                if (text != "Entry" && text != "Exit") texts.push_back(text);
+        std::vector<std::string> expected;
+        if (c.detail) expected.push_back("Opened file [" + dir_.File("kx3msg.log") + "]");
+        if (c.error) expected.push_back("Error: cannot open file [" + missing + "]");
+        // The trace folds the line's newline into a blank.
+        if (c.detail) expected.push_back("File Record [1250101120000000^KX31036I^kx3LogWorker^one ]");
+        EXPECT_EQ(texts, expected);
     }
 }
 

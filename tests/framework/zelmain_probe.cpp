@@ -3,8 +3,13 @@
 // returned. Standard output belongs to the console.
 #include <pthread.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "hoa.h"
 #include "test_table.h"
@@ -43,10 +48,52 @@ public:
     }
 };
 
+// A table whose sample never returns, as a Java call that never answers.
+// It creates the file named by PROBE_STUCK_MARK once it is stuck; with
+// stopFirst it asks the framework to stop before it gets stuck.
+class StuckObject : public TestRowObject {
+public:
+    StuckObject(RequestDetail* detail, ContextInfo* info, TestManager* manager, bool stopFirst)
+        : TestRowObject(detail, info, manager), stopFirst_(stopFirst) {}
+    void TakeSample() override {
+        if (stopFirst_) HOA_Shutdown(1);
+        if (const char* mark = std::getenv("PROBE_STUCK_MARK")) std::fclose(std::fopen(mark, "w"));
+        for (;;) pause();
+    }
+
+private:
+    bool stopFirst_;
+};
+
+class StuckManager : public TestManager {
+public:
+    StuckManager(const char* table, bool stopFirst) : TestManager(table), stopFirst_(stopFirst) {}
+    cthoa* CreateCthoa(RequestDetail* detail, ContextInfo* info) override {
+        return new StuckObject(detail, info, this, stopFirst_);
+    }
+
+private:
+    bool stopFirst_;
+};
+
 // Managers live for the process, as the agent's do; volatile keeps the
 // stores, so the leak checker sees them reachable at exit.
 ProbeManager* volatile g_table;
 StopperManager* volatile g_stopper;
+StuckManager* volatile g_stuck;
+StuckManager* volatile g_stuckStopper;
+
+// With PROBE_BACKGROUND_STUCK set, a thread of its own samples STUCK, as the
+// framework's scheduler would, leaving the console free.
+void SampleStuckInTheBackground() {
+    std::thread([] {
+        std::string error;
+        unsigned long id = 0;
+        while ((id = hoa::OpenRequest("STUCK", {}, &error)) == 0) usleep(10000);
+        hoa::Sample sample;
+        hoa::SampleRequest(id, &sample, &error);
+    }).detach();
+}
 
 int Load() {
     g_table = new ProbeManager("TESTTAB");
@@ -54,6 +101,11 @@ int Load() {
     TableManager::RegisterWithManager(g_table);
     g_stopper = new StopperManager();
     TableManager::RegisterWithManager(g_stopper);
+    g_stuck = new StuckManager("STUCK", false);
+    TableManager::RegisterWithManager(g_stuck);
+    g_stuckStopper = new StuckManager("STUCKSTOP", true);
+    TableManager::RegisterWithManager(g_stuckStopper);
+    if (std::getenv("PROBE_BACKGROUND_STUCK")) SampleStuckInTheBackground();
     return 0;
 }
 

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,8 @@ namespace {
 
 class Probe {
 public:
-    Probe() {
+    // extra: NAME=value entries added to the test's own environment.
+    explicit Probe(const std::vector<std::string>& extra = {}) {
         int in[2], out[2], err[2];
         EXPECT_EQ(0, pipe(in));
         EXPECT_EQ(0, pipe(out));
@@ -35,7 +39,12 @@ public:
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
         char program[] = KX3_ZELMAIN_PROBE;
         char* argv[] = {program, nullptr};
-        EXPECT_EQ(0, posix_spawn(&pid_, program, &actions, nullptr, argv, environ));
+        std::vector<std::string> entries(extra);
+        for (char** e = environ; *e; ++e) entries.push_back(*e);
+        std::vector<char*> env;
+        for (std::string& entry : entries) env.push_back(entry.data());
+        env.push_back(nullptr);
+        EXPECT_EQ(0, posix_spawn(&pid_, program, &actions, nullptr, argv, env.data()));
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
@@ -77,10 +86,20 @@ public:
         output_ = -1;
     }
     void Signal(int number) { kill(pid_, number); }
-    // Waits for the process; its exit status, or -1 when it did not exit normally.
-    int Wait() {
+    // Waits for the process; its exit status, or -1 when it did not exit
+    // normally. A process still running after limitSeconds is killed (-2):
+    // a test of stopping must not hang when stopping does.
+    int Wait(int limitSeconds = 120) {
         int status = 0;
-        waitpid(pid_, &status, 0);
+        bool ended = false;
+        for (int waited = 0; waited < limitSeconds * 20 && !ended; ++waited) {
+            ended = waitpid(pid_, &status, WNOHANG) == pid_;
+            if (!ended) usleep(50000);
+        }
+        if (!ended) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
         waited_ = true;
         for (;;) {  // the rest of both outputs
             if (output_ < 0) break;
@@ -95,6 +114,7 @@ public:
             if (n <= 0) break;
             report.append(buffer, static_cast<size_t>(n));
         }
+        if (!ended) return -2;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -119,12 +139,12 @@ void StopsInOrder(const std::function<void(Probe&)>& stop) {
     Probe probe;
     probe.Send("TABLES\nOPEN TESTTAB\n");
     std::string opened = probe.ReadUntil("\n1\n");
-    ASSERT_EQ("KX3.TESTTAB\nKX3.STOPPER\n1\n", opened);
+    ASSERT_EQ("KX3.TESTTAB\nKX3.STOPPER\nKX3.STUCK\nKX3.STUCKSTOP\n1\n", opened);
     probe.Send("SAMPLE 1\n");
     probe.ReadUntil("(2 rows)\n");
     stop(probe);
     EXPECT_EQ(0, probe.Wait());
-    EXPECT_EQ(std::string("KX3.TESTTAB\nKX3.STOPPER\n1\n") + kRows, probe.output);
+    EXPECT_EQ(std::string("KX3.TESTTAB\nKX3.STOPPER\nKX3.STUCK\nKX3.STUCKSTOP\n1\n") + kRows, probe.output);
     // The open request was closed and every worker thread ended (its
     // per-thread state released) before zelmain returned.
     int status = -1, threads = -1, ended = -1, live = -1;
@@ -188,6 +208,45 @@ TEST(Zelmain, SighupReopensTheTraceAndTheConsoleGoesOn) {
     EXPECT_EQ("KX3.TESTTAB\nKX3.STOPPER\nKX3.TESTTAB\nKX3.STOPPER\n", probe.output);
     EXPECT_NE(std::string::npos, TraceFile::ReadFile(trace).find(" hoa zelmain: Exit"));
     EXPECT_EQ(std::string::npos, TraceFile::ReadFile(trace + ".1").find(" hoa zelmain: Exit"));
+}
+
+// A sample that never returns: every way of stopping still ends the process,
+// within the stop wait (KX3_STOP_SECONDS, 1 s here) and some slack, with
+// status 1 and a trace of what was abandoned.
+TEST(Zelmain, StopsInBoundedTimeWhileASampleIsStuck) {
+    struct Case {
+        const char* name;
+        bool background;                     // sampled by a thread of the probe, not the console
+        const char* command;                 // console input that gets the sample stuck
+        std::function<void(Probe&)> stop;    // null: the stuck sample asked to stop itself
+    };
+    const Case cases[] = {
+        {"SIGTERM", false, "SELECT * FROM STUCK\n", [](Probe& p) { p.Signal(SIGTERM); }},
+        {"SIGINT", false, "SELECT * FROM STUCK\n", [](Probe& p) { p.Signal(SIGINT); }},
+        {"HOA_Shutdown", false, "SELECT * FROM STUCKSTOP\n", nullptr},
+        {"QUIT", true, "", [](Probe& p) { p.Send("QUIT\n"); }},
+        {"end of input", true, "", [](Probe& p) { p.CloseInput(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string mark = dir.File("stuck");
+        const std::string trace = dir.File("trace.log");
+        std::vector<std::string> env = {"PROBE_STUCK_MARK=" + mark, "KX3_TRACE_FILE=" + trace,
+                                        "KX3_STOP_SECONDS=1", "KX3_TRACE=error"};
+        if (c.background) env.push_back("PROBE_BACKGROUND_STUCK=1");
+        Probe probe(env);
+        if (*c.command) probe.Send(c.command);
+        for (int i = 0; i < 2400 && access(mark.c_str(), F_OK) != 0; ++i) usleep(25000);
+        ASSERT_EQ(0, access(mark.c_str(), F_OK)) << "the sample never started";
+        if (c.stop) c.stop(probe);
+        EXPECT_EQ(1, probe.Wait(60));
+        EXPECT_EQ("", probe.output) << "no answer for the abandoned sample";
+        std::stringstream text;
+        text << std::ifstream(trace).rdbuf();
+        EXPECT_NE(std::string::npos, text.str().find("Error: stop: abandoned TakeSample of request")) << text.str();
+        EXPECT_NE(std::string::npos, text.str().find("Error: stop: ending the process after 1 s")) << text.str();
+    }
 }
 
 }  // namespace

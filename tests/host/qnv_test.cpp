@@ -1,6 +1,11 @@
 // Configuration library: instances, section order, repeated sections and
 // keys, value syntax, errors naming file and line, bounds, and convertToInt.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -233,13 +238,41 @@ TEST(QnvFile, MissingOrUnreadableFileIsTracedWithTheSystemsReason) {
         << trace.Text();
 
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(dir.path().c_str(), &config));
-    EXPECT_NE(trace.Text().find("Error: " + dir.path() + ": cannot read: Is a directory"), std::string::npos)
+    EXPECT_NE(trace.Text().find("Error: " + dir.path() + ": cannot open: not a regular file"), std::string::npos)
         << trace.Text();
 
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(nullptr, &config));
     EXPECT_FALSE(ConfigParser::parseConfigFromFile("", &config));
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(missing.c_str(), nullptr));
     EXPECT_EQ(config.numInstances(), 0u);
+}
+
+// A configuration that is a device or a pipe is refused before it is read:
+// reading one could block the start-up for ever or never end.
+TEST(QnvFile, OnlyARegularFileIsRead) {
+    ScratchDir dir;
+    const std::string fifo = dir.File("pipe.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A writer that offers a good configuration and then goes away, so that
+    // a reader of the pipe would get it rather than wait for ever.
+    std::thread writer([&fifo] {
+        int fd = open(fifo.c_str(), O_RDWR);
+        if (fd < 0) return;
+        const char text[] = "[qzmsconfig]\nKX3WSHOST = piped\n";
+        (void)!write(fd, text, sizeof text - 1);
+        usleep(300000);
+        close(fd);
+    });
+    for (const std::string& path : {std::string("/dev/null"), fifo}) {
+        SCOPED_TRACE(path);
+        TraceCapture trace;
+        AgentConfig config;
+        EXPECT_FALSE(ConfigParser::parseConfigFromFile(path.c_str(), &config));
+        EXPECT_NE(trace.Text().find("Error: " + path + ": cannot open: not a regular file"), std::string::npos)
+            << trace.Text();
+        EXPECT_EQ(config.numInstances(), 0u);
+    }
+    writer.join();
 }
 
 TEST(QnvFile, FileLargerThanTheLimitIsRefused) {

@@ -1,4 +1,6 @@
 // One bridge per thread: attached once, released and detached at thread end.
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "bridge_test_support.h"
@@ -26,6 +28,23 @@ void TwoRequests(ThreadResult* result) {
     result->second->cleardataList();
 }
 
+// Holds threads until all of them have arrived, so that they are alive at
+// the same time.
+class Barrier {
+public:
+    explicit Barrier(int count) : waiting_(count) {}
+    void ArriveAndWait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (--waiting_ == 0) changed_.notify_all();
+        changed_.wait(lock, [this] { return waiting_ == 0; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_;
+};
+
 TEST_F(ThreadTest, TwoThreadsHaveTwoBridgesEachAttachedOnce) {
     ThreadResult a, b;
     std::thread first(TwoRequests, &a);
@@ -48,12 +67,24 @@ TEST_F(ThreadTest, TwoThreadsHaveTwoBridgesEachAttachedOnce) {
 TEST_F(ThreadTest, ThreadsRunRequestsAtTheSameTime) {
     ThreadResult results[4];
     std::thread threads[4];
-    for (int i = 0; i < 4; ++i) threads[i] = std::thread(TwoRequests, &results[i]);
+    // Every thread holds its bridge until all four have one: bridges of
+    // threads that never overlapped could share an address, and their Java
+    // threads an id, which would prove nothing.
+    Barrier started(4), done(4);
+    for (int i = 0; i < 4; ++i)
+        threads[i] = std::thread([&, i] {
+            started.ArriveAndWait();
+            TwoRequests(&results[i]);
+            done.ArriveAndWait();
+        });
     for (auto& t : threads) t.join();
     for (int i = 0; i < 4; ++i) {
         EXPECT_GT(results[i].javaThreadBefore, 0);
         EXPECT_EQ(results[i].javaThreadBefore, results[i].javaThreadAfter);
-        for (int j = 0; j < i; ++j) EXPECT_NE(results[i].first, results[j].first);
+        for (int j = 0; j < i; ++j) {
+            EXPECT_NE(results[i].first, results[j].first);
+            EXPECT_NE(results[i].javaThreadBefore, results[j].javaThreadBefore);
+        }
     }
     EXPECT_EQ(4, trace.CountMessage("Detaching thread from the Java Virtual Machine"));
 }

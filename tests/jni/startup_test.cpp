@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,7 +166,26 @@ TEST_F(StartupTest, MissingLogWorkerClassEndsWithStatusOne) {
     EXPECT_EQ(1, run.status) << run.output;
     EXPECT_EQ(1, run.CountContaining(std::string("JAR Path<") + KX3_TEST_JAVA_HOME + ":/kx3client.jar:/kx3wsdl.jar:"));
     EXPECT_EQ(1, run.Count("Error: Unable to find kx3LogWorker"));
+    // The call's message comes first, then the Java exception it describes.
+    const auto message = std::find(run.trace.begin(), run.trace.end(), "Error: Unable to find kx3LogWorker");
+    const auto described = std::find_if(run.trace.begin(), run.trace.end(), [](const std::string& m) {
+        return m.rfind("Java exception: java.lang.NoClassDefFoundError", 0) == 0;
+    });
+    ASSERT_NE(described, run.trace.end()) << run.output;
+    EXPECT_LT(message, described) << run.output;
     EXPECT_EQ(1, run.Count("Exiting ..."));
+    EXPECT_EQ(std::string::npos, run.output.find("started"));
+}
+
+TEST_F(StartupTest, LogWorkerWhoseStartThrowsEndsWithItsErrorAndNothingPending) {
+    DriverRun run = RunDriver(dir, {}, Args(KX3_THROWING_CLASSPATH_DIR));
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_EQ(1, run.Count("Error: exception occurred instantiating kx3LogWorker"));
+    EXPECT_EQ(1, run.Count("Java exception: java.lang.IllegalStateException: log worker cannot start")) << run.output;
+    EXPECT_EQ(0, run.Count("Error: Failed to create class object for kx3LogWorker")) << "the exception comes first";
+    EXPECT_EQ(1, run.Count("Exiting ..."));
+    // A pending exception would make the checked JNI of the exit path warn.
+    EXPECT_EQ(std::string::npos, run.output.find("WARNING")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("started"));
 }
 

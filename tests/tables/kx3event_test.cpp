@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "hoa.h"
+#include "hoa_internal.h"
 #include "hoa_request.h"
+#include "tables/kx3binding.h"
 #include "tables/kx3tables.h"
 
 namespace {
@@ -118,6 +121,49 @@ TEST_F(EventArrived, AFailedDispatchIsReturnedAndTheOthersStillGetTheirRows) {
     EXPECT_EQ(kx3_wrmapp_manager::EventArrived(rows, 2), static_cast<int>(HOA_STATUS_NO_REQUESTER));
     EXPECT_EQ(Delivered(open), (std::vector<std::string>{"alpha", "beta"}));
     EXPECT_EQ(orphan->GetRowCount(), 0);
+}
+
+// What each AddData call saw of the push path around it.
+struct SeenDuringAddData {
+    bool lockHeld;
+    int pins;
+};
+TableManager* g_pushManager = nullptr;
+std::vector<SeenDuringAddData> g_seen;
+
+int RecordAddData(cthoa& row, char*, int) {
+    // Another thread tries the manager's lock: it must be held by the push.
+    std::mutex& lock = g_pushManager->GetLock()->mutex;
+    const bool free = std::async(std::launch::async, [&lock] {
+                          if (!lock.try_lock()) return false;
+                          lock.unlock();
+                          return true;
+                      }).get();
+    g_seen.push_back({!free, hoa::internal::PinCount(row.GetHandle())});
+    return 0;
+}
+
+TEST_F(EventArrived, AddDataRunsUnderTheManagersLockWithTheRowObjectPinned) {
+    RequestDetail one(1, "WRMAPP", {}), two(2, "WRMAPP", {});
+    ContextInfo oneInfo, twoInfo;
+    std::unique_ptr<cthoa, RowObjectDeleter> first(kx3_wrmapp_static_manager->CreateCthoa(&one, &oneInfo));
+    std::unique_ptr<cthoa, RowObjectDeleter> second(kx3_wrmapp_static_manager->CreateCthoa(&two, &twoInfo));
+    g_pushManager = kx3_wrmapp_static_manager;
+    g_seen.clear();
+    kx3_wrmapp_data_t rows[1] = {Row("alpha", 1)};
+    EXPECT_EQ(kx3binding::AddDataToEvent(*kx3_wrmapp_static_manager, RecordAddData, reinterpret_cast<char*>(rows), 1),
+              0);
+    ASSERT_EQ(g_seen.size(), 2u) << "one call per open request";
+    for (const SeenDuringAddData& seen : g_seen) {
+        EXPECT_TRUE(seen.lockHeld);
+        EXPECT_EQ(seen.pins, 1);
+    }
+    // Both released once the push is over.
+    EXPECT_EQ(hoa::internal::PinCount(first->GetHandle()), 0);
+    EXPECT_EQ(hoa::internal::PinCount(second->GetHandle()), 0);
+    std::mutex& lock = kx3_wrmapp_static_manager->GetLock()->mutex;
+    ASSERT_TRUE(lock.try_lock());
+    lock.unlock();
 }
 
 }  // namespace

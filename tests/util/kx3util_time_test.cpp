@@ -50,7 +50,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Timestamp,
                          ::testing::Values(StampCase{2007, 6, 25, 6, 34, 4, "1070625063404000"},
                                            StampCase{1999, 12, 31, 23, 59, 59, "0991231235959000"},
                                            StampCase{2026, 1, 2, 0, 0, 0, "1260102000000000"},
-                                           StampCase{2899, 7, 1, 12, 0, 0, "9990701120000000"}));
+                                           StampCase{2899, 7, 1, 12, 0, 0, "9990701120000000"},
+                                           // Years before 1900 as the format gives them: a minus sign
+                                           // and two digits.
+                                           StampCase{1899, 12, 31, 23, 59, 59, "-011231235959000"},
+                                           StampCase{1850, 6, 1, 8, 0, 0, "-500601080000000"},
+                                           StampCase{1801, 1, 1, 0, 0, 0, "-990101000000000"}));
 
 TEST(TimestampFarFuture, YearsFrom2900OnNeverWritePastSixteenBytes) {
     std::string after;
@@ -58,6 +63,15 @@ TEST(TimestampFarFuture, YearsFrom2900OnNeverWritePastSixteenBytes) {
     // The three low digits of the years since 1900 are kept.
     EXPECT_EQ(stamp, "0000304050607000");
     EXPECT_EQ(after, "########");
+}
+
+TEST(TimestampFarPast, YearsBefore1801KeepTheEarliestThreeCharacterYear) {
+    for (int year : {1800, 1700, 1000, 900}) {
+        SCOPED_TRACE(year);
+        std::string after;
+        EXPECT_EQ(Stamp(LocalSeconds(year, 2, 3, 4, 5, 6), &after), "-990203040506000");
+        EXPECT_EQ(after, "########");
+    }
 }
 
 }  // namespace

@@ -6,7 +6,6 @@ import java.io.InputStreamReader;
 import java.io.Reader;
 import java.nio.charset.CodingErrorAction;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
 import java.nio.file.Path;
 import java.nio.file.Paths;
@@ -63,7 +62,7 @@ public final class HistoryFile {
     /** Hands every valid record to the consumer; an error naming the file when it cannot be read. */
     public ReadSummary read(Consumer<HistoryRecord> consumer) throws DataAccessException {
         ReadSummary summary = new ReadSummary();
-        try (InputStream in = Files.newInputStream(path);
+        try (InputStream in = RegularFile.open(path, "history file");
                 Reader reader = new InputStreamReader(in, StandardCharsets.UTF_8.newDecoder()
                         .onMalformedInput(CodingErrorAction.REPLACE)
                         .onUnmappableCharacter(CodingErrorAction.REPLACE))) {
@@ -103,6 +102,8 @@ public final class HistoryFile {
             }
         } catch (NoSuchFileException e) {
             throw new DataAccessException("history file " + path.toAbsolutePath() + " does not exist");
+        } catch (RegularFile.NotRegularFileException e) {
+            throw new DataAccessException(e.getMessage(), e);
         } catch (IOException e) {
             throw new DataAccessException("cannot read history file " + path.toAbsolutePath()
                     + ": " + e, e);

@@ -82,10 +82,16 @@ public class BadInputTest {
                 bytes("words.dat", "hello world\nsecond line\n".getBytes(StandardCharsets.UTF_8)),
                 empty, "words.dat"},
             {"a directory", dir, empty, dir.getFileName().toString()},
+            {"a named pipe nobody writes to", Fixtures.fifo(dir.resolve("pipe.dat")), empty,
+                "pipe.dat is not a regular file"},
+            {"a link to a device", Files.createSymbolicLink(dir.resolve("zero.dat"), Path.of("/dev/zero")),
+                empty, "zero.dat is not a regular file"},
+            {"a named pipe as aggregate file", good, Fixtures.fifo(dir.resolve("aggpipe.dat")),
+                "aggpipe.dat is not a regular file"},
         };
         for (Object[] c : cases) {
             WRMApp app = app((Path) c[1], (Path) c[2]);
-            assertEquals((String) c[0], 1, request(app));
+            assertEquals((String) c[0], 1, (int) Fixtures.withinAMinute((String) c[0], () -> request(app)));
             assertTrue(c[0] + ": " + app.lastError(), app.lastError().contains((String) c[3]));
         }
     }

@@ -7,11 +7,15 @@ import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.security.GeneralSecurityException;
 import java.security.KeyStore;
 import java.util.Base64;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ScheduledExecutorService;
+import java.util.concurrent.ScheduledFuture;
+import java.util.concurrent.TimeUnit;
+import java.util.concurrent.atomic.AtomicBoolean;
 import javax.net.ssl.HttpsURLConnection;
 import javax.net.ssl.KeyManagerFactory;
 import javax.net.ssl.SSLContext;
@@ -21,6 +25,11 @@ import javax.net.ssl.TrustManagerFactory;
  * Checks the link to the management server with one HTTP GET, logging in
  * with HTTP Basic authentication and, for an https URL with a key store,
  * presenting and trusting the certificates of that key store.
+ *
+ * <p>The timeout bounds the whole check, not each read: a server that sends
+ * its answer a byte at a time would otherwise keep a check going for ever.
+ * At the deadline the connection is closed from a timer thread, which ends
+ * whatever read the check is blocked in.
  */
 final class LinkChecker {
     static final String LINK_UP = "KX31036I";
@@ -46,6 +55,13 @@ final class LinkChecker {
     private final String keyStorePassword;
     private final int timeoutMillis;
     private SSLContext sslContext;
+
+    /** Closes connections whose check has run past its deadline. */
+    private static final ScheduledExecutorService DEADLINES = Executors.newSingleThreadScheduledExecutor(r -> {
+        Thread t = new Thread(r, "kx3LogWorker-deadline");
+        t.setDaemon(true);
+        return t;
+    });
 
     LinkChecker(String url, String login, String password, String keyStoreFile, String keyStorePassword,
             int timeoutMillis) {
@@ -75,10 +91,16 @@ final class LinkChecker {
                 ((HttpsURLConnection) http).setSSLSocketFactory(sslContext().getSocketFactory());
             } catch (IOException | GeneralSecurityException e) {
                 return new Result(CANNOT_CHECK,
-                        kx3Resource.format(CANNOT_CHECK, url, "key store " + keyStoreFile + ": " + e));
+                        kx3Resource.format(CANNOT_CHECK, url, e instanceof RegularFile.NotRegularFileException
+                                ? e.getMessage() : "key store " + keyStoreFile + ": " + e));
             }
         }
         long start = System.nanoTime();
+        AtomicBoolean expired = new AtomicBoolean();
+        ScheduledFuture<?> deadline = DEADLINES.schedule(() -> {
+            expired.set(true);
+            http.disconnect();
+        }, timeoutMillis, TimeUnit.MILLISECONDS);
         int status;
         try {
             http.setRequestMethod("GET");
@@ -95,9 +117,17 @@ final class LinkChecker {
             drain(http, status);
         } catch (IOException e) {
             RequestStatistics.record(seconds(start), true);
-            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, e.toString()));
+            String reason = expired.get() ? "no complete answer within " + seconds(timeoutMillis) + " s" : e.toString();
+            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, reason));
         } finally {
+            deadline.cancel(false);
             http.disconnect();
+        }
+        if (expired.get()) {
+            // The answer was complete just as the deadline closed the connection.
+            RequestStatistics.record(seconds(start), true);
+            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url,
+                    "no complete answer within " + seconds(timeoutMillis) + " s"));
         }
         boolean up = status >= 200 && status < 400;
         RequestStatistics.record(seconds(start), !up);
@@ -108,6 +138,11 @@ final class LinkChecker {
             return new Result(LOGIN_REFUSED, kx3Resource.format(LOGIN_REFUSED, url, login, Integer.toString(status)));
         }
         return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, "HTTP status " + status));
+    }
+
+    /** Milliseconds as seconds for a message: "2", "0.5". */
+    private static String seconds(int millis) {
+        return millis % 1000 == 0 ? Integer.toString(millis / 1000) : Double.toString(millis / 1000.0);
     }
 
     private static double seconds(long startNanos) {
@@ -132,7 +167,7 @@ final class LinkChecker {
         if (sslContext == null) {
             char[] secret = keyStorePassword.toCharArray();
             KeyStore store = KeyStore.getInstance(KeyStore.getDefaultType());
-            try (InputStream in = Files.newInputStream(Paths.get(keyStoreFile))) {
+            try (InputStream in = RegularFile.open(Paths.get(keyStoreFile), "key store")) {
                 store.load(in, secret);
             }
             KeyManagerFactory keys = KeyManagerFactory.getInstance(KeyManagerFactory.getDefaultAlgorithm());

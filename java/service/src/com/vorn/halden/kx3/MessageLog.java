@@ -41,6 +41,11 @@ final class MessageLog implements AutoCloseable {
      * and opens the file for appending, creating it when missing.
      */
     synchronized void open(int expiryDays, int maxMessages, long nowMillis) throws IOException {
+        try {
+            RegularFile.check(file, "message file");
+        } catch (NoSuchFileException e) {
+            // created below
+        }
         applyLimits(expiryDays, maxMessages, nowMillis);
         out = new FileOutputStream(file.toFile(), true);
     }

@@ -17,6 +17,8 @@ public final class kx3LogWorker {
     static final String TIMEOUT_PROPERTY = "kx3.logworker.timeout.seconds";
 
     private static kx3LogWorker instance;
+    /** Why the last getInstance returned null; empty when it did not. */
+    private static String startFailure = "";
 
     private final MessageLog log;
     private final LinkChecker checker;
@@ -44,6 +46,7 @@ public final class kx3LogWorker {
             return instance;
         }
         if (msgFileName == null || msgFileName.isEmpty()) {
+            startFailure = "no message file name given";
             return null;
         }
         MessageLog log;
@@ -51,14 +54,25 @@ public final class kx3LogWorker {
             log = new MessageLog(Paths.get(msgFileName));
             log.open(expiryDays, maxMessages, System.currentTimeMillis());
         } catch (IOException | RuntimeException e) {
+            startFailure = "cannot open message file " + msgFileName + ": "
+                    + (e.getMessage() == null ? e.toString() : e.getMessage());
             return null;
         }
+        startFailure = "";
         LinkChecker checker = new LinkChecker(url, login, password, keyStoreFile, keyStorePassword,
                 (int) secondsProperty(TIMEOUT_PROPERTY, 10_000));
         kx3LogWorker worker = new kx3LogWorker(log, checker, secondsProperty(INTERVAL_PROPERTY, 60_000));
         worker.thread.start();
         instance = worker;
         return worker;
+    }
+
+    /**
+     * Why the last {@link #getInstance} returned null (it has no message file
+     * to say it in), naming the file; empty after a start.
+     */
+    public static synchronized String startFailure() {
+        return startFailure;
     }
 
     /**

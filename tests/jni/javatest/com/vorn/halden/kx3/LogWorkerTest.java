@@ -217,10 +217,80 @@ public class LogWorkerTest {
     }
 
     @Test
-    public void workerThatCannotWriteItsFileIsNotStarted() {
+    public void workerThatCannotWriteItsFileIsNotStarted() throws Exception {
         assertNull(kx3LogWorker.getInstance(null, url(), LOGIN, PASSWORD, "", "", 0, 0));
         assertNull(kx3LogWorker.getInstance("", url(), LOGIN, PASSWORD, "", "", 0, 0));
         String missing = folder.getRoot().toPath().resolve("missing/kx3msg.log").toString();
         assertNull(kx3LogWorker.getInstance(missing, url(), LOGIN, PASSWORD, "", "", 0, 0));
+        for (int limits = 0; limits < 2; limits++) {
+            // With and without start-up trimming: both open the file.
+            String pipe = fifo(folder.getRoot().toPath().resolve("pipe" + limits + ".log")).toString();
+            int days = limits;
+            assertNull(withinAMinute("getInstance with a named pipe",
+                    () -> kx3LogWorker.getInstance(pipe, url(), LOGIN, PASSWORD, "", "", days, days)));
+            assertTrue(kx3LogWorker.startFailure(), kx3LogWorker.startFailure().contains(pipe + " is not a regular file"));
+        }
+    }
+
+    @Test
+    public void keyStoreThatIsNotARegularFileCannotBeChecked() throws Exception {
+        Path pipe = fifo(folder.getRoot().toPath().resolve("agent.jks"));
+        LinkChecker checker = new LinkChecker("https://127.0.0.1:" + closedPort() + "/ostr/services/DAV", LOGIN,
+                PASSWORD, pipe.toString(), "secret", 5000);
+        LinkChecker.Result result = withinAMinute("check with a named pipe as key store", checker::check);
+        assertEquals(result.text, LinkChecker.CANNOT_CHECK, result.messageId);
+        assertTrue(result.text, result.text.contains(pipe + " is not a regular file"));
+    }
+
+    @Test
+    public void aServerAnsweringAByteAtATimeIsGivenUpAtTheDeadline() throws Exception {
+        // Each byte comes well within the per-read timeout, so only a deadline
+        // on the whole request ends the check.
+        try (ServerSocket trickler = new ServerSocket(0, 4, java.net.InetAddress.getLoopbackAddress())) {
+            Thread feeder = new Thread(() -> {
+                try (java.net.Socket s = trickler.accept()) {
+                    byte[] answer = ("HTTP/1.1 200 OK\r\nX-Padding: " + "x".repeat(1000)).getBytes(StandardCharsets.US_ASCII);
+                    for (int i = 0; ; i = (i + 1) % answer.length) {
+                        s.getOutputStream().write(answer[i]);
+                        s.getOutputStream().flush();
+                        Thread.sleep(300);
+                    }
+                } catch (IOException | InterruptedException e) {
+                    // the checker hung up: done
+                }
+            }, "trickler");
+            feeder.setDaemon(true);
+            feeder.start();
+            LinkChecker checker = new LinkChecker("http://127.0.0.1:" + trickler.getLocalPort() + "/ostr/services/DAV",
+                    LOGIN, PASSWORD, "", "", 2000);
+            LinkChecker.Result result = withinAMinute("check of a trickling server", checker::check);
+            assertEquals(result.text, LinkChecker.LINK_DOWN, result.messageId);
+            assertTrue(result.text, result.text.contains("no complete answer within 2 s"));
+            assertEquals("the check counts as a failed request", 1, kx3LogWorker.getErrorCt());
+        }
+    }
+
+    /** A named pipe: opening it blocks until the other end is opened. */
+    static Path fifo(Path file) throws Exception {
+        Process p = new ProcessBuilder("mkfifo", file.toString()).redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        assertEquals("mkfifo " + file, 0, p.waitFor());
+        return file;
+    }
+
+    /** The step's result; fails instead of hanging when the step is stuck. */
+    static <T> T withinAMinute(String what, java.util.concurrent.Callable<T> step) throws Exception {
+        java.util.concurrent.ExecutorService runner = java.util.concurrent.Executors.newSingleThreadExecutor(r -> {
+            Thread t = new Thread(r, "step");
+            t.setDaemon(true);
+            return t;
+        });
+        try {
+            return runner.submit(step).get(60, java.util.concurrent.TimeUnit.SECONDS);
+        } catch (java.util.concurrent.TimeoutException e) {
+            throw new AssertionError(what + " did not return: it is stuck");
+        } finally {
+            runner.shutdownNow();
+        }
     }
 }

@@ -30,6 +30,16 @@ import java.util.function.Consumer;
 public final class HistoryFile {
     public static final int INSTANCE_FIELDS = 12;
     public static final int AGGREGATE_FIELDS = 14;
+    /**
+     * Longest line read, in characters; the rest of a longer line is skipped
+     * without being held. A record is a few hundred characters.
+     */
+    public static final int MAX_LINE_CHARS = 16 * 1024;
+    /** Message identifier of a skipped over-long line in the message file. */
+    static final String OVERLONG_MESSAGE_ID = "KX31042W";
+    /** The last over-long line reported per file, so each is reported once however often it is read. */
+    private static final java.util.Map<Path, Integer> REPORTED_OVERLONG =
+            new java.util.concurrent.ConcurrentHashMap<>();
 
     /** What a read found besides the records it delivered. */
     public static final class ReadSummary {
@@ -37,6 +47,9 @@ public final class HistoryFile {
         public int malformed;
         public int firstMalformedLine;
         public String firstProblem;
+        /** Ended lines longer than MAX_LINE_CHARS, skipped. */
+        public int overlong;
+        public int firstOverlongLine;
     }
 
     private final Path path;
@@ -71,6 +84,12 @@ public final class HistoryFile {
             int number = 0;
             while ((line = lines.next()) != null) {
                 number++;
+                if (lines.overlong()) {
+                    if (summary.overlong++ == 0) {
+                        summary.firstOverlongLine = number;
+                    }
+                    continue;
+                }
                 if (line.isEmpty() || line.startsWith("#")) {
                     continue;
                 }
@@ -108,12 +127,25 @@ public final class HistoryFile {
             throw new DataAccessException("cannot read history file " + path.toAbsolutePath()
                     + ": " + e, e);
         }
+        if (summary.overlong > 0) {
+            reportOverlong(summary.firstOverlongLine);
+        }
         if (summary.records == 0 && summary.malformed > 0) {
             throw new DataAccessException("history file " + path.toAbsolutePath()
                     + " holds no valid " + (aggregate ? "aggregate" : "instance") + " record (line "
                     + summary.firstMalformedLine + ": " + summary.firstProblem + ")");
         }
         return summary;
+    }
+
+    /** One message per over-long line: a line read again by the next request is not reported again. */
+    private void reportOverlong(int line) {
+        Path key = path.toAbsolutePath();
+        Integer previous = REPORTED_OVERLONG.put(key, line);
+        if (previous == null || previous != line) {
+            kx3LogWorker.report(OVERLONG_MESSAGE_ID, "HistoryFile", kx3Resource.format(OVERLONG_MESSAGE_ID,
+                    key.toString(), Integer.toString(line), Integer.toString(MAX_LINE_CHARS)));
+        }
     }
 
     HistoryRecord parse(String line) {
@@ -183,14 +215,24 @@ public final class HistoryFile {
         return text;
     }
 
-    /** Lines ended by '\n' (a '\r' before it is dropped); an unterminated last line is not returned. */
+    /**
+     * Lines ended by '\n' (a '\r' before it is dropped); an unterminated last
+     * line is not returned. A line longer than MAX_LINE_CHARS is returned
+     * empty with overlong() true, its characters past the limit never held.
+     */
     private static final class LineReader {
         private final Reader reader;
         private final char[] buffer = new char[8192];
         private int position;
         private int limit;
+        private boolean overlong;
 
         private final StringBuilder line = new StringBuilder();
+
+        /** Whether the line next() returned was too long (and is returned empty). */
+        boolean overlong() {
+            return overlong;
+        }
 
         LineReader(Reader reader) {
             this.reader = reader;
@@ -203,6 +245,7 @@ public final class HistoryFile {
 
         String next() throws IOException {
             line.setLength(0);
+            overlong = false;
             while (true) {
                 if (position == limit) {
                     limit = reader.read(buffer);
@@ -214,11 +257,23 @@ public final class HistoryFile {
                 }
                 char c = buffer[position++];
                 if (c == '\n') {
+                    if (overlong) {
+                        return "";
+                    }
                     int end = line.length();
                     if (end > 0 && line.charAt(end - 1) == '\r') {
                         line.setLength(end - 1);
                     }
                     return line.toString();
+                }
+                if (overlong) {
+                    continue;
+                }
+                if (line.length() > MAX_LINE_CHARS || (line.length() == MAX_LINE_CHARS && c != '\r')) {
+                    // A '\r' may follow the last character the limit allows.
+                    overlong = true;
+                    line.setLength(0);
+                    continue;
                 }
                 line.append(c);
             }

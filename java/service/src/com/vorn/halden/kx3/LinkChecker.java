@@ -73,7 +73,19 @@ final class LinkChecker {
         this.timeoutMillis = timeoutMillis;
     }
 
+    /**
+     * One check; never throws. A runtime exception (a port out of range, a
+     * broken URL handler) means the link cannot be checked, with the reason.
+     */
     Result check() {
+        try {
+            return checkOnce();
+        } catch (RuntimeException e) {
+            return new Result(CANNOT_CHECK, kx3Resource.format(CANNOT_CHECK, url, e.toString()));
+        }
+    }
+
+    private Result checkOnce() {
         URLConnection connection;
         try {
             connection = new URL(url).openConnection();

@@ -232,6 +232,81 @@ public class LogWorkerTest {
         }
     }
 
+    /** Runs a step with standard error captured; returns what was written there. */
+    private static String stderrOf(java.util.concurrent.Callable<Void> step) throws Exception {
+        java.io.PrintStream saved = System.err;
+        java.io.ByteArrayOutputStream captured = new java.io.ByteArrayOutputStream();
+        System.setErr(new java.io.PrintStream(captured, true, StandardCharsets.UTF_8));
+        try {
+            step.call();
+        } finally {
+            System.setErr(saved);
+        }
+        return captured.toString(StandardCharsets.UTF_8);
+    }
+
+    @Test
+    public void aPortOutOfRangeIsALinkThatCannotBeChecked() throws Exception {
+        System.setProperty(kx3LogWorker.INTERVAL_PROPERTY, "0.02");
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        String url = "http://127.0.0.1:70000/ostr/services/DAV";
+        List<List<String>> lines = new java.util.ArrayList<>();
+        String stderr = stderrOf(() -> {
+            assertNotNull(kx3LogWorker.getInstance(file.toString(), url, LOGIN, PASSWORD, "", "", 0, 0));
+            lines.add(awaitLines(file, 1));
+            Thread.sleep(200); // more checks, which must neither die nor write again
+            assertTrue("the worker is still running", kx3LogWorker.isRunning());
+            return null;
+        });
+        assertEquals("", stderr);
+        List<String> written = Files.readAllLines(file, StandardCharsets.UTF_8);
+        assertEquals(written.toString(), 1, written.size());
+        String[] fields = written.get(0).split("\\^", 4);
+        assertEquals(LinkChecker.CANNOT_CHECK, fields[1]);
+        assertTrue(fields[3], fields[3].contains(url) && fields[3].contains("70000"));
+    }
+
+    @Test
+    public void theWorkerOutlivesWhateverACheckThrows() throws Exception {
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        MessageLog log = new MessageLog(file);
+        log.open(0, 0, System.currentTimeMillis());
+        AtomicInteger calls = new AtomicInteger();
+        java.util.function.Supplier<LinkChecker.Result> check = () -> {
+            switch (calls.incrementAndGet()) {
+                case 1:
+                    throw new IllegalStateException("first check broke");
+                case 2:
+                    throw new StackOverflowError();
+                default:
+                    return new LinkChecker.Result(LinkChecker.LINK_UP, "up");
+            }
+        };
+        String stderr = stderrOf(() -> {
+            kx3LogWorker.startWith(log, "http://server/", check, 10);
+            awaitLines(file, 2);
+            long end = System.nanoTime() + 20_000_000_000L;
+            while (calls.get() < 5 && System.nanoTime() < end) {
+                Thread.sleep(10);
+            }
+            return null;
+        });
+        assertTrue("the worker went on checking after the failures", calls.get() >= 5);
+        assertEquals("", stderr);
+        // The second failure is the same state as the first, so it writes nothing.
+        List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
+        assertEquals(lines.toString(), 2, lines.size());
+        String[][] expected = {
+            {LinkChecker.CANNOT_CHECK, "java.lang.IllegalStateException: first check broke"},
+            {LinkChecker.LINK_UP, "up"},
+        };
+        for (int i = 0; i < expected.length; i++) {
+            String[] fields = lines.get(i).split("\\^", 4);
+            assertEquals(lines.get(i), expected[i][0], fields[1]);
+            assertTrue(lines.get(i), fields[3].contains(expected[i][1]));
+        }
+    }
+
     @Test
     public void keyStoreThatIsNotARegularFileCannotBeChecked() throws Exception {
         Path pipe = fifo(folder.getRoot().toPath().resolve("agent.jks"));

@@ -59,6 +59,11 @@ secret_file() {
   (umask 077 && printf '%s\n' "$2" >"$1")
 }
 
+# 24 random bytes (192 bits) as 32 characters that keytool and the shell take as they are.
+random_password() {
+  head -c 24 /dev/urandom | base64 | tr '+/' '-_'
+}
+
 create_database() {
   local db=$1
   [ -e "$db" ] && return 0
@@ -74,13 +79,15 @@ create_database() {
 create_key_stores() {
   local agent_store=$1 server_store="$run_dir/devserver.p12" cert="$run_dir/devserver.crt"
   if [ ! -e "$server_store" ]; then
-    secret_file "$run_dir/devserver.storepw" "kx3demo-server-$RANDOM$RANDOM"
-    "$keytool" -genkeypair -alias kx3devserver -keyalg RSA -keysize 2048 -validity 3650 \
+    secret_file "$run_dir/devserver.storepw" "$(random_password)"
+    (umask 077 && "$keytool" -genkeypair -alias kx3devserver -keyalg RSA -keysize 2048 -validity 3650 \
       -dname "CN=localhost" -ext "SAN=dns:localhost,ip:127.0.0.1" \
-      -keystore "$server_store" -storepass "$(cat "$run_dir/devserver.storepw")" >/dev/null 2>&1 ||
+      -keystore "$server_store" -storepass "$(cat "$run_dir/devserver.storepw")" >/dev/null 2>&1) ||
       die "keytool could not create $server_store"
     rm -f "$cert" "$agent_store"
   fi
+  # The server's private key: its owner's alone, also when an older run left it readable.
+  chmod 600 "$server_store" "$run_dir/devserver.storepw"
   if [ ! -e "$agent_store" ]; then
     "$keytool" -exportcert -alias kx3devserver -keystore "$server_store" \
       -storepass "$(cat "$run_dir/devserver.storepw")" -file "$cert" >/dev/null 2>&1 ||

@@ -11,11 +11,6 @@ import java.nio.file.Paths;
 import java.security.GeneralSecurityException;
 import java.security.KeyStore;
 import java.util.Base64;
-import java.util.concurrent.Executors;
-import java.util.concurrent.ScheduledExecutorService;
-import java.util.concurrent.ScheduledFuture;
-import java.util.concurrent.TimeUnit;
-import java.util.concurrent.atomic.AtomicBoolean;
 import javax.net.ssl.HttpsURLConnection;
 import javax.net.ssl.KeyManagerFactory;
 import javax.net.ssl.SSLContext;
@@ -55,13 +50,6 @@ final class LinkChecker {
     private final String keyStorePassword;
     private final int timeoutMillis;
     private SSLContext sslContext;
-
-    /** Closes connections whose check has run past its deadline. */
-    private static final ScheduledExecutorService DEADLINES = Executors.newSingleThreadScheduledExecutor(r -> {
-        Thread t = new Thread(r, "kx3LogWorker-deadline");
-        t.setDaemon(true);
-        return t;
-    });
 
     LinkChecker(String url, String login, String password, String keyStoreFile, String keyStorePassword,
             int timeoutMillis) {
@@ -108,11 +96,7 @@ final class LinkChecker {
             }
         }
         long start = System.nanoTime();
-        AtomicBoolean expired = new AtomicBoolean();
-        ScheduledFuture<?> deadline = DEADLINES.schedule(() -> {
-            expired.set(true);
-            http.disconnect();
-        }, timeoutMillis, TimeUnit.MILLISECONDS);
+        RequestDeadline deadline = RequestDeadline.start(http, timeoutMillis);
         int status;
         try {
             http.setRequestMethod("GET");
@@ -129,17 +113,16 @@ final class LinkChecker {
             drain(http, status);
         } catch (IOException e) {
             RequestStatistics.record(seconds(start), true);
-            String reason = expired.get() ? "no complete answer within " + seconds(timeoutMillis) + " s" : e.toString();
+            String reason = deadline.expired() ? RequestDeadline.describe(timeoutMillis) : e.toString();
             return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, reason));
         } finally {
-            deadline.cancel(false);
+            deadline.close();
             http.disconnect();
         }
-        if (expired.get()) {
+        if (deadline.expired()) {
             // The answer was complete just as the deadline closed the connection.
             RequestStatistics.record(seconds(start), true);
-            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url,
-                    "no complete answer within " + seconds(timeoutMillis) + " s"));
+            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, RequestDeadline.describe(timeoutMillis)));
         }
         boolean up = status >= 200 && status < 400;
         RequestStatistics.record(seconds(start), !up);
@@ -150,11 +133,6 @@ final class LinkChecker {
             return new Result(LOGIN_REFUSED, kx3Resource.format(LOGIN_REFUSED, url, login, Integer.toString(status)));
         }
         return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, "HTTP status " + status));
-    }
-
-    /** Milliseconds as seconds for a message: "2", "0.5". */
-    private static String seconds(int millis) {
-        return millis % 1000 == 0 ? Integer.toString(millis / 1000) : Double.toString(millis / 1000.0);
     }
 
     private static double seconds(long startNanos) {

@@ -248,6 +248,36 @@ public class BadInputTest {
     }
 
     @Test
+    public void aServerAnsweringAByteAtATimeFailsTheRequestAtItsDeadline() throws Exception {
+        // Each byte comes well within the read timeout: only a deadline on the whole request ends it.
+        System.setProperty(ServerClient.DEADLINE_PROPERTY, "2");
+        try (ServerSocket trickler = new ServerSocket(0, 4, java.net.InetAddress.getLoopbackAddress())) {
+            Thread feeder = new Thread(() -> {
+                try (java.net.Socket s = trickler.accept()) {
+                    byte[] answer = ("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Padding: " + "x".repeat(1000))
+                            .getBytes(StandardCharsets.US_ASCII);
+                    for (int i = 0; ; i = (i + 1) % answer.length) {
+                        s.getOutputStream().write(answer[i]);
+                        s.getOutputStream().flush();
+                        Thread.sleep(300);
+                    }
+                } catch (java.io.IOException | InterruptedException e) {
+                    // the client hung up: done
+                }
+            }, "trickler");
+            feeder.setDaemon(true);
+            feeder.start();
+            GetAllCategoryType types = new GetAllCategoryType(
+                    "http://127.0.0.1:" + trickler.getLocalPort() + "/ostr/services/DAV", "admin", "secret");
+            int rc = Fixtures.withinAMinute("a request to a trickling server", () -> request(types));
+            assertEquals(1, rc);
+            assertTrue(types.lastError(), types.lastError().contains("no complete answer within 2 s"));
+        } finally {
+            System.clearProperty(ServerClient.DEADLINE_PROPERTY);
+        }
+    }
+
+    @Test
     public void aMissingOrLockedDatabaseFailsTheRequest() throws Exception {
         Path db = Fixtures.database(dir.resolve("product.db"));
         DatabaseAgentOTOH missing = new DatabaseAgentOTOH("", "", "");

@@ -309,25 +309,7 @@ public final class Feeder {
      */
     void prune(long cutoff) throws IOException, SQLException {
         for (Path file : new Path[] {instanceFile, aggregateFile}) {
-            if (!Files.exists(file)) {
-                continue;
-            }
-            StringBuilder kept = new StringBuilder();
-            for (String line : Files.readAllLines(file, StandardCharsets.UTF_8)) {
-                int tab = line.indexOf('\t');
-                try {
-                    if (tab > 0 && Long.parseLong(line.substring(0, tab)) < cutoff) {
-                        continue;
-                    }
-                } catch (NumberFormatException e) {
-                    // not a record: kept as it is
-                }
-                kept.append(line).append('\n');
-            }
-            Path tmp = file.resolveSibling(file.getFileName() + ".prune");
-            Files.write(tmp, kept.toString().getBytes(StandardCharsets.UTF_8));
-            Files.move(tmp, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
-                    java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+            pruneFile(file, cutoff);
         }
         try (PreparedStatement a = db.prepareStatement("DELETE FROM aggregate_history WHERE start_time < ?");
                 PreparedStatement i = db.prepareStatement("DELETE FROM instance_history WHERE time < ?")) {
@@ -336,6 +318,66 @@ public final class Feeder {
             i.setLong(1, cutoff);
             i.executeUpdate();
         }
+    }
+
+    /** Longest line a rewrite keeps, in bytes: any longer is beyond what the readers take in characters. */
+    static final int MAX_LINE_BYTES = 4 * com.vorn.halden.kx3.HistoryFile.MAX_LINE_CHARS;
+
+    /**
+     * Rewrites one history file without its records older than the cutoff,
+     * streaming it with one line of at most MAX_LINE_BYTES in memory. Lines
+     * that are not records (comments) stay; longer lines, which no reader
+     * takes, go; an unfinished last line (an append in progress) stays as it is.
+     */
+    static void pruneFile(Path file, long cutoff) throws IOException {
+        if (!Files.exists(file)) {
+            return;
+        }
+        if (!Files.isRegularFile(file)) {
+            throw new IOException("history file " + file.toAbsolutePath() + " is not a regular file");
+        }
+        Path tmp = file.resolveSibling(file.getFileName() + ".prune");
+        try (java.io.InputStream in = Files.newInputStream(file);
+                OutputStream out = new java.io.BufferedOutputStream(Files.newOutputStream(tmp), 1 << 16)) {
+            byte[] buffer = new byte[1 << 16];
+            byte[] line = new byte[MAX_LINE_BYTES + 1];
+            int length = 0;
+            boolean overlong = false;
+            for (int n; (n = in.read(buffer)) > 0; ) {
+                for (int i = 0; i < n; i++) {
+                    byte b = buffer[i];
+                    if (b != '\n') {
+                        if (length < line.length) {
+                            line[length++] = b;
+                        } else {
+                            overlong = true;
+                        }
+                        continue;
+                    }
+                    if (!overlong && !isOlder(line, length, cutoff)) {
+                        out.write(line, 0, length);
+                        out.write('\n');
+                    }
+                    length = 0;
+                    overlong = false;
+                }
+            }
+            if (!overlong && length > 0) {
+                out.write(line, 0, length);
+            }
+        }
+        Files.move(tmp, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
+                java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+    }
+
+    /** Whether the line is a record (its time, then a tab) older than the cutoff. */
+    private static boolean isOlder(byte[] line, int length, long cutoff) {
+        long time = 0;
+        int i = 0;
+        for (; i < length && i < 19 && line[i] >= '0' && line[i] <= '9'; i++) {
+            time = time * 10 + (line[i] - '0');
+        }
+        return i > 0 && i < length && line[i] == '\t' && time < cutoff;
     }
 
     private static long size(Path file) throws IOException {

@@ -52,6 +52,11 @@ public final class HistoryReport {
         this.spanMillis = spanMinutes * 60_000L;
     }
 
+    /** The window's start: records at or before it are left out. */
+    public long windowStart() {
+        return windowStart;
+    }
+
     /** Counts the record when it is this monitor's and lies in the window (start excluded, end included). */
     public void add(HistoryRecord r) {
         if (!r.monitor.equals(monitor) || r.time <= windowStart || r.time > windowEnd) {

@@ -32,8 +32,9 @@ public abstract class HistoryTable extends DataAccess {
         HistorySettings h = history();
         HistoryReport report = new HistoryReport(monitor, fields, now(), h.hours,
                 h.summarizationMinutes);
-        HistoryFile.instances(h.instanceFile).read(report::add);
-        HistoryFile.aggregates(h.aggregateFile).read(report::add);
+        // Only records later than the window's start count, so only the end of each file is read.
+        HistoryFile.instances(h.instanceFile).readSince(report.windowStart(), report::add);
+        HistoryFile.aggregates(h.aggregateFile).readSince(report.windowStart(), report::add);
         return worst ? report.worst(layout, WORST_LIMIT) : report.table(layout);
     }
 }

@@ -174,7 +174,7 @@ public class BadInputTest {
         String row = "[Shop|2|100|50|30|20|0]";
         String limit = Integer.toString(HistoryFile.MAX_LINE_CHARS);
         assertEquals(Arrays.asList("rc 0 " + row, "rc 0 " + row, "records 2 over-long 1 first at line 2",
-                "KX31042W^HistoryFile^" + kx3Resource.format("KX31042W", file.toAbsolutePath().toString(), "2", limit)),
+                "KX31042W^HistoryFile^" + kx3Resource.format("KX31042W", file.toAbsolutePath().toString(), "line 2", limit)),
                 Arrays.asList(output.split("\n")));
     }
 

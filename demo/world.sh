@@ -25,6 +25,12 @@ java=${JAVA_HOME:+$JAVA_HOME/bin/}java
 keytool=${JAVA_HOME:+$JAVA_HOME/bin/}keytool
 # shellcheck source=demo/credentials.sh
 source "$demo_dir/credentials.sh"
+# KX3_DEMO_SCALE: 1, today's world and two hours of history at the first
+# start; n > 1, n times the applications, transactions, servers and clients
+# and 48 hours of history at the same record rate per transaction.
+scale=${KX3_DEMO_SCALE:-1}
+[[ $scale =~ ^[1-9][0-9]{0,3}$ ]] || { echo "$0: KX3_DEMO_SCALE \"$scale\" is not a number from 1 to 9999" >&2; exit 2; }
+if [ "$scale" -gt 1 ]; then backfill_minutes=2880; else backfill_minutes=120; fi
 
 die() {
   echo "$0: $*" >&2
@@ -70,9 +76,11 @@ create_database() {
   command -v sqlite3 >/dev/null || die "sqlite3 is missing; run scripts/install-deps.sh"
   local tmp="$db.new"
   rm -f "$tmp"
-  cat "$demo_dir/product-schema.sql" "$demo_dir/product-seed.sql" | sqlite3 "$tmp"
+  { cat "$demo_dir/product-schema.sql" "$demo_dir/product-seed.sql"
+    echo "CREATE TEMP TABLE demo_scale AS SELECT $scale AS n;"
+    cat "$demo_dir/product-scale.sql"; } | sqlite3 "$tmp"
   mv "$tmp" "$db"
-  echo "Created $db" >&2
+  echo "Created $db (scale $scale)" >&2
 }
 
 # The server's key and certificate, and the agent's key store trusting it.
@@ -140,6 +148,7 @@ start() {
     "$java" -cp "$jar" com.vorn.halden.kx3.devserver.Feeder --db "$db" \
       --instances "$run_dir/instagg.dat" --aggregates "$run_dir/aggragg.dat" \
       --interval "${KX3_DEMO_FEED_SECONDS:-10}" --ready-file "$run_dir/feeder.ready" \
+      --backfill-minutes "$backfill_minutes" \
       >>"$run_dir/feeder.log" 2>&1 </dev/null &
     echo $! >"$run_dir/feeder.pid"
     # The first run fills the last two hours; wait until that history is complete.
@@ -149,7 +158,7 @@ start() {
         tail -n 5 "$run_dir/feeder.log" >&2
         die "the feeder stopped (see $run_dir/feeder.log)"
       fi
-      [ $waited -lt 1200 ] || die "the feeder did not fill the history within 120 s"
+      [ $waited -lt $((1200 * scale)) ] || die "the feeder did not fill the history within $((120 * scale)) s"
       sleep 0.1
       waited=$((waited + 1))
     done

@@ -85,6 +85,8 @@ if [ ! -e "$env_file" ]; then
     printf 'export KX3_KEY_FILE=%q\n' "$key_file"
     printf 'export KX3_TRACE_FILE=%q\n' "$run_dir/kx3agent_trace.log"
     printf 'export KX3_MSG_FILE_NAME=%q\n' "kx3msg.log"
+    echo "# The Java heap's ceiling (one option; see demo/README.md for the figures)."
+    printf 'export KX3_JVM_OPTIONS=%q\n' "${KX3_JVM_OPTIONS:--Xmx128m}"
   } | write_file "$env_file"
   echo "Created $env_file" >&2
 fi

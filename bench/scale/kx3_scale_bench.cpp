@@ -7,6 +7,7 @@
 // - two samples at once on two threads against two one after the other.
 // The history files are generated in a scratch directory and removed at exit.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -130,10 +131,21 @@ void BM_WrmappSample(benchmark::State& state, const std::string& world) {
     }
 }
 
+// CPU seconds of the whole process (every thread, the virtual machine's own included).
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Process CPU seconds per sample, by mode (1: one after the other, 2: at once).
+std::map<int, double> g_cpuPerSample;
+
 // Two samples per iteration, one after the other or on two threads at once.
 void BM_TwoSamples(benchmark::State& state) {
     UseHistory(g_worlds.at("long100"));
     const bool together = state.range(0) == 2;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         int rows[2] = {0, 0};
         auto sample = [&rows](int i) {
@@ -157,6 +169,9 @@ void BM_TwoSamples(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * 2);
+    if (state.iterations() > 0)
+        g_cpuPerSample[static_cast<int>(state.range(0))] =
+            (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * 2);
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -194,6 +209,12 @@ void StartVirtualMachine() {
 }
 
 double Ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// The machine's one-minute load average, for reading the throughput ratio.
+std::string LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? std::to_string(load[0]) : std::string("unknown");
+}
 
 }  // namespace
 
@@ -258,5 +279,9 @@ int main(int argc, char** argv) {
     const double serial = reporter.Real("BM_TwoSamples/1/"), together = reporter.Real("BM_TwoSamples/2/");
     std::printf("two samples at scale 100: %.1f ms one after the other, %.1f ms on two threads\n", serial, together);
     std::printf("two-worker throughput ratio: %.3f\n", Ratio(serial, together));
+    // Equal CPU per sample in both modes means nothing in the process makes
+    // concurrent samples work harder; the ratio is then bound by free cores.
+    std::printf("process CPU per sample: %.0f ms one after the other, %.0f ms two at once; load average %s\n",
+                g_cpuPerSample[1] * 1e3, g_cpuPerSample[2] * 1e3, LoadAverage().c_str());
     return 0;
 }

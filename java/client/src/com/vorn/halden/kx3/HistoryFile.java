@@ -57,6 +57,8 @@ public final class HistoryFile {
         public long startOffset;
         /** Records read but older than the time asked for, left out. */
         public int older;
+        /** Records of the other monitor, left out when one monitor was asked for. */
+        public int otherMonitor;
 
         /** A line by its number from where reading began. */
         public String lineLabel(int number) {
@@ -96,7 +98,7 @@ public final class HistoryFile {
 
     /** Hands every valid record to the consumer; an error naming the file when it cannot be read. */
     public ReadSummary read(Consumer<HistoryRecord> consumer) throws DataAccessException {
-        return readSince(Long.MIN_VALUE, consumer);
+        return readSince(Long.MIN_VALUE, null, consumer);
     }
 
     /**
@@ -108,12 +110,21 @@ public final class HistoryFile {
      * the file read, not its size.
      */
     public ReadSummary readSince(long since, Consumer<HistoryRecord> consumer) throws DataAccessException {
+        return readSince(since, null, consumer);
+    }
+
+    /**
+     * As {@link #readSince(long, Consumer)}, handing over only the records of
+     * one monitor (null: both); the others are left out unparsed.
+     */
+    public ReadSummary readSince(long since, String monitor, Consumer<HistoryRecord> consumer)
+            throws DataAccessException {
         ReadSummary summary = new ReadSummary();
         try (FileChannel channel = openChannel()) {
             summary.startOffset = since == Long.MIN_VALUE ? 0
                     : windowStart(channel, since - DISORDER_TOLERANCE_MS);
             channel.position(summary.startOffset);
-            read(Channels.newInputStream(channel), since, consumer, summary);
+            read(Channels.newInputStream(channel), since, monitor, consumer, summary);
         } catch (NoSuchFileException e) {
             throw new DataAccessException("history file " + path.toAbsolutePath() + " does not exist");
         } catch (RegularFile.NotRegularFileException e) {
@@ -126,7 +137,8 @@ public final class HistoryFile {
             reportOverlong(summary.lineLabel(summary.firstOverlongLine));
         }
         // Reading from the middle means a valid record lay before: the file is a history file.
-        if (summary.records == 0 && summary.older == 0 && summary.malformed > 0 && summary.startOffset == 0) {
+        if (summary.records == 0 && summary.older == 0 && summary.otherMonitor == 0 && summary.malformed > 0
+                && summary.startOffset == 0) {
             throw new DataAccessException("history file " + path.toAbsolutePath()
                     + " holds no valid " + (aggregate ? "aggregate" : "instance") + " record ("
                     + summary.lineLabel(summary.firstMalformedLine) + ": " + summary.firstProblem + ")");
@@ -209,7 +221,8 @@ public final class HistoryFile {
         }
     }
 
-    private void read(InputStream in, long since, Consumer<HistoryRecord> consumer, ReadSummary summary)
+    private void read(InputStream in, long since, String monitor, Consumer<HistoryRecord> consumer,
+            ReadSummary summary)
             throws IOException {
         try (Reader reader = new InputStreamReader(in, StandardCharsets.UTF_8.newDecoder()
                         .onMalformedInput(CodingErrorAction.REPLACE)
@@ -231,6 +244,10 @@ public final class HistoryFile {
                 if (since != Long.MIN_VALUE && leadingNumber(line) < since) {
                     // Read only because the window's start lies near: left out unparsed.
                     summary.older++;
+                    continue;
+                }
+                if (monitor != null && isOtherMonitor(line, monitor)) {
+                    summary.otherMonitor++;
                     continue;
                 }
                 String problem = null;
@@ -270,6 +287,24 @@ public final class HistoryFile {
             kx3LogWorker.report(OVERLONG_MESSAGE_ID, "HistoryFile", kx3Resource.format(OVERLONG_MESSAGE_ID,
                     key.toString(), line, Integer.toString(MAX_LINE_CHARS)));
         }
+    }
+
+    /**
+     * Whether the line's monitor field is the other valid monitor than the
+     * one asked for; a field that is neither leaves the line to the parser,
+     * which reports it.
+     */
+    private boolean isOtherMonitor(String line, String monitor) {
+        int start = line.indexOf('\t') + 1;
+        if (start > 0 && aggregate) {
+            start = line.indexOf('\t', start) + 1;
+        }
+        if (start <= 0 || start + 4 > line.length() || line.charAt(start + 3) != '\t') {
+            return false;
+        }
+        boolean wrm = line.startsWith("WRM", start);
+        boolean cat = line.startsWith("CAT", start);
+        return (wrm || cat) && !line.startsWith(monitor, start);
     }
 
     /** The number a line begins with, or Long.MAX_VALUE when it begins otherwise (then it is parsed). */

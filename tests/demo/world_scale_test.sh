@@ -50,4 +50,9 @@ apps=$(cut -f 3 "$run_dir/instagg.dat" | sort -u | tr '\n' ' ')
 [ "$apps" = "Accounts Accounts-2 Accounts-3 Shop Shop-2 Shop-3 " ] || fail "WRM applications in the history: $apps"
 cats=$(cut -f 4 "$run_dir/aggragg.dat" | sort -u | tr '\n' ' ')
 [ "$cats" = "Ledger Ledger-2 Ledger-3 Teller Teller-2 Teller-3 " ] || fail "CAT applications in the history: $cats"
+# Each copy of the world has its own clients: application copy k meets only client copy k.
+mixed=$(awk -F'\t' '{ a = $3; sub(/^[^-]*/, "", a)
+  if (a != "" ? substr($6, length($6) - length(a) + 1) != a : $6 ~ /-[23]$/) n++ } END { print n + 0 }' \
+  "$run_dir/instagg.dat")
+[ "$mixed" = 0 ] || fail "$mixed instance records join an application of one copy with a client of another"
 echo "world at scale 3: $counts; $(wc -l <"$run_dir/instagg.dat") instance records over $hours hours"

@@ -39,7 +39,11 @@ public final class Feeder {
         String monitor;
         String name;
         int thresholdMs;
+        /** The copy of a scaled world the transaction belongs to: its id's "#<k>", or "". */
+        String copy;
         List<String> servers = new ArrayList<>();
+        /** The clients of its copy of the world, so groups of application and client grow with the scale only. */
+        List<String> clients;
     }
 
     private static final class Relation {
@@ -79,6 +83,7 @@ public final class Feeder {
                     t.monitor = rs.getString(3);
                     t.name = rs.getString(4);
                     t.thresholdMs = rs.getInt(5);
+                    t.copy = copyOf(rs.getString(1));
                     transactions.add(t);
                     byApp.put(rs.getString(1) + "@" + rs.getString(6), t);
                 }
@@ -92,10 +97,15 @@ public final class Feeder {
                     }
                 }
             }
-            try (ResultSet rs = s.executeQuery("SELECT name FROM clients ORDER BY id")) {
+            Map<String, List<String>> clientsByCopy = new HashMap<>();
+            try (ResultSet rs = s.executeQuery("SELECT id, name FROM clients ORDER BY id")) {
                 while (rs.next()) {
-                    clients.add(rs.getString(1));
+                    clients.add(rs.getString(2));
+                    clientsByCopy.computeIfAbsent(copyOf(rs.getString(1)), k -> new ArrayList<>()).add(rs.getString(2));
                 }
+            }
+            for (Transaction t : byApp.values()) {
+                t.clients = clientsByCopy.getOrDefault(t.copy, clients);
             }
             try (ResultSet rs = s.executeQuery("SELECT id FROM users ORDER BY id")) {
                 while (rs.next()) {
@@ -137,6 +147,12 @@ public final class Feeder {
         }
     }
 
+    /** The copy an id of a scaled world belongs to (product-scale.sql): "#<k>", or "" for the first. */
+    private static String copyOf(String id) {
+        int hash = id.indexOf('#');
+        return hash < 0 ? "" : id.substring(hash);
+    }
+
     /** A response time around 60% of the threshold, drifting over a quarter hour, spiking rarely. */
     private int responseTime(int thresholdMs, long time) {
         double drift = 1 + 0.35 * Math.sin(2 * Math.PI * (time % 900_000L) / 900_000.0);
@@ -168,7 +184,7 @@ public final class Feeder {
                     int networkMs = rt * 25 / 100;
                     instances.append(time).append("\tWRM\t").append(t.application).append('\t')
                             .append(t.name).append('\t').append(pick(t.servers)).append('\t')
-                            .append(pick(clients)).append('\t').append(statusCode()).append('\t')
+                            .append(pick(t.clients)).append('\t').append(statusCode()).append('\t')
                             .append(rt).append('\t').append(serverMs).append('\t').append(networkMs)
                             .append('\t').append(rt - serverMs - networkMs).append('\t')
                             .append(rt > t.thresholdMs ? 1 : 0).append('\n');
@@ -188,7 +204,7 @@ public final class Feeder {
                 }
                 aggregates.append(start).append('\t').append(spanSeconds).append("\tCAT\t")
                         .append(t.application).append('\t').append(t.name).append('\t')
-                        .append(pick(t.servers)).append('\t').append(pick(clients)).append('\t')
+                        .append(pick(t.servers)).append('\t').append(pick(t.clients)).append('\t')
                         .append(statusCode()).append('\t').append(count).append('\t').append(total)
                         .append('\t').append(server).append('\t').append(network).append('\t')
                         .append(total - server - network).append('\t').append(alerts).append('\n');

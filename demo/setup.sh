@@ -93,6 +93,8 @@ if [ ! -e "$env_file" ]; then
     printf 'export KX3_MSG_FILE_NAME=%q\n' "kx3msg.log"
     echo "# The HTTP face: /tables, /tables/<TABLE>, /metrics, /healthz on loopback."
     printf 'export KX3_HTTP_LISTEN=%q\n' "127.0.0.1:9494"
+    echo "# The Java heap's ceiling (one option; see demo/README.md for the figures)."
+    printf 'export KX3_JVM_OPTIONS=%q\n' "${KX3_JVM_OPTIONS:--Xmx128m}"
   } | write_file "$env_file"
   echo "Created $env_file" >&2
 fi

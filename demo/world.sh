@@ -29,6 +29,12 @@ keytool=${JAVA_HOME:+$JAVA_HOME/bin/}keytool
 source "$demo_dir/credentials.sh"
 # shellcheck source=demo/world-postgresql.sh
 source "$demo_dir/world-postgresql.sh"
+# KX3_DEMO_SCALE: 1, today's world and two hours of history at the first
+# start; n > 1, n times the applications, transactions, servers and clients
+# and 48 hours of history at the same record rate per transaction.
+scale=${KX3_DEMO_SCALE:-1}
+[[ $scale =~ ^[1-9][0-9]{0,3}$ ]] || { echo "$0: KX3_DEMO_SCALE \"$scale\" is not a number from 1 to 9999" >&2; exit 2; }
+if [ "$scale" -gt 1 ]; then backfill_minutes=2880; else backfill_minutes=120; fi
 
 die() {
   echo "$0: $*" >&2
@@ -63,28 +69,37 @@ secret_file() {
   (umask 077 && printf '%s\n' "$2" >"$1")
 }
 
+# 24 random bytes (192 bits) as 32 characters that keytool and the shell take as they are.
+random_password() {
+  head -c 24 /dev/urandom | base64 | tr '+/' '-_'
+}
+
 create_database() {
   local db=$1
   [ -e "$db" ] && return 0
   command -v sqlite3 >/dev/null || die "sqlite3 is missing; run scripts/install-deps.sh"
   local tmp="$db.new"
   rm -f "$tmp"
-  cat "$demo_dir/product-schema.sql" "$demo_dir/product-seed.sql" | sqlite3 "$tmp"
+  { cat "$demo_dir/product-schema.sql" "$demo_dir/product-seed.sql"
+    echo "CREATE TEMP TABLE demo_scale AS SELECT $scale AS n;"
+    cat "$demo_dir/product-scale.sql"; } | sqlite3 "$tmp"
   mv "$tmp" "$db"
-  echo "Created $db" >&2
+  echo "Created $db (scale $scale)" >&2
 }
 
 # The server's key and certificate, and the agent's key store trusting it.
 create_key_stores() {
   local agent_store=$1 server_store="$run_dir/devserver.p12" cert="$run_dir/devserver.crt"
   if [ ! -e "$server_store" ]; then
-    secret_file "$run_dir/devserver.storepw" "kx3demo-server-$RANDOM$RANDOM"
-    "$keytool" -genkeypair -alias kx3devserver -keyalg RSA -keysize 2048 -validity 3650 \
+    secret_file "$run_dir/devserver.storepw" "$(random_password)"
+    (umask 077 && "$keytool" -genkeypair -alias kx3devserver -keyalg RSA -keysize 2048 -validity 3650 \
       -dname "CN=localhost" -ext "SAN=dns:localhost,ip:127.0.0.1" \
-      -keystore "$server_store" -storepass "$(cat "$run_dir/devserver.storepw")" >/dev/null 2>&1 ||
+      -keystore "$server_store" -storepass "$(cat "$run_dir/devserver.storepw")" >/dev/null 2>&1) ||
       die "keytool could not create $server_store"
     rm -f "$cert" "$agent_store"
   fi
+  # The server's private key: its owner's alone, also when an older run left it readable.
+  chmod 600 "$server_store" "$run_dir/devserver.storepw"
   if [ ! -e "$agent_store" ]; then
     "$keytool" -exportcert -alias kx3devserver -keystore "$server_store" \
       -storepass "$(cat "$run_dir/devserver.storepw")" -file "$cert" >/dev/null 2>&1 ||
@@ -142,6 +157,7 @@ start() {
     "$java" -cp "$jar" com.vorn.halden.kx3.devserver.Feeder "${db_options[@]}" \
       --instances "$run_dir/instagg.dat" --aggregates "$run_dir/aggragg.dat" \
       --interval "${KX3_DEMO_FEED_SECONDS:-10}" --ready-file "$run_dir/feeder.ready" \
+      --backfill-minutes "$backfill_minutes" \
       >>"$run_dir/feeder.log" 2>&1 </dev/null &
     echo $! >"$run_dir/feeder.pid"
     # The first run fills the last two hours; wait until that history is complete.
@@ -151,7 +167,7 @@ start() {
         tail -n 5 "$run_dir/feeder.log" >&2
         die "the feeder stopped (see $run_dir/feeder.log)"
       fi
-      [ $waited -lt 1200 ] || die "the feeder did not fill the history within 120 s"
+      [ $waited -lt $((1200 * scale)) ] || die "the feeder did not fill the history within $((120 * scale)) s"
       sleep 0.1
       waited=$((waited + 1))
     done

@@ -52,6 +52,11 @@ public final class HistoryReport {
         this.spanMillis = spanMinutes * 60_000L;
     }
 
+    /** The window's start: records at or before it are left out. */
+    public long windowStart() {
+        return windowStart;
+    }
+
     /** Counts the record when it is this monitor's and lies in the window (start excluded, end included). */
     public void add(HistoryRecord r) {
         if (!r.monitor.equals(monitor) || r.time <= windowStart || r.time > windowEnd) {
@@ -167,7 +172,7 @@ public final class HistoryReport {
     }
 
     private static int clamp(long value) {
-        return (int) Math.min(Integer.MAX_VALUE, value);
+        return (int) Math.max(0, Math.min(Integer.MAX_VALUE, value));
     }
 
     @SuppressWarnings({"unchecked", "rawtypes"})
@@ -189,13 +194,23 @@ public final class HistoryReport {
         long client;
         long alerts;
 
+        /**
+         * The figures are non-negative, so a sum past the long range stops at
+         * Long.MAX_VALUE instead of wrapping to a negative count or average;
+         * the cells then show Integer.MAX_VALUE.
+         */
         void add(HistoryRecord r) {
-            count += r.count;
-            response += r.totalResponse;
-            server += r.totalServer;
-            network += r.totalNetwork;
-            client += r.totalClient;
-            alerts += r.alerts;
+            count = saturatedSum(count, r.count);
+            response = saturatedSum(response, r.totalResponse);
+            server = saturatedSum(server, r.totalServer);
+            network = saturatedSum(network, r.totalNetwork);
+            client = saturatedSum(client, r.totalClient);
+            alerts = saturatedSum(alerts, r.alerts);
+        }
+
+        private static long saturatedSum(long a, long b) {
+            long sum = a + b;
+            return sum < 0 ? Long.MAX_VALUE : sum;
         }
 
         long average(long total) {

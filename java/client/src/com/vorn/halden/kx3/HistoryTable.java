@@ -32,8 +32,10 @@ public abstract class HistoryTable extends DataAccess {
         HistorySettings h = history();
         HistoryReport report = new HistoryReport(monitor, fields, now(), h.hours,
                 h.summarizationMinutes);
-        HistoryFile.instances(h.instanceFile).read(report::add);
-        HistoryFile.aggregates(h.aggregateFile).read(report::add);
+        // Only this monitor's records later than the window's start count, so
+        // only the end of each file is read and only those records are parsed.
+        HistoryFile.instances(h.instanceFile).readSince(report.windowStart(), monitor, report::add);
+        HistoryFile.aggregates(h.aggregateFile).readSince(report.windowStart(), monitor, report::add);
         return worst ? report.worst(layout, WORST_LIMIT) : report.table(layout);
     }
 }

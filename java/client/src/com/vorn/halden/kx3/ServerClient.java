@@ -27,6 +27,12 @@ import javax.net.ssl.TrustManagerFactory;
 final class ServerClient {
     static final int CONNECT_TIMEOUT_MS = 5_000;
     static final int READ_TIMEOUT_MS = 15_000;
+    /**
+     * Seconds one whole request may take (fractions allowed), the answer's
+     * last byte included; 30 when unset or invalid.
+     */
+    static final String DEADLINE_PROPERTY = "kx3.client.deadline.seconds";
+    static final long DEFAULT_DEADLINE_MS = 30_000;
     /** Answers larger than this are refused rather than held in memory. */
     static final int MAX_ANSWER_BYTES = 32 << 20;
 
@@ -43,6 +49,8 @@ final class ServerClient {
         } catch (IOException | ClassCastException e) {
             throw new DataAccessException("cannot open " + url + ": " + e.getMessage(), e);
         }
+        long deadlineMillis = deadlineMillis();
+        RequestDeadline deadline = RequestDeadline.start(connection, deadlineMillis);
         try {
             if (connection instanceof HttpsURLConnection) {
                 ((HttpsURLConnection) connection).setSSLSocketFactory(
@@ -68,10 +76,27 @@ final class ServerClient {
             }
             return WireFormat.read(body(connection.getInputStream()), layout);
         } catch (IOException e) {
-            throw new DataAccessException("request " + url + " failed: " + e, e);
+            throw new DataAccessException("request " + url + " failed: "
+                    + (deadline.expired() ? RequestDeadline.describe(deadlineMillis) : e.toString()), e);
         } finally {
+            deadline.close();
             connection.disconnect();
         }
+    }
+
+    private static long deadlineMillis() {
+        String value = System.getProperty(DEADLINE_PROPERTY);
+        if (value != null) {
+            try {
+                double seconds = Double.parseDouble(value.trim());
+                if (seconds > 0 && seconds <= 24 * 3600) {
+                    return Math.max(1L, Math.round(seconds * 1000));
+                }
+            } catch (NumberFormatException e) {
+                // the default below
+            }
+        }
+        return DEFAULT_DEADLINE_MS;
     }
 
     static URL url(String baseUrl, String resource, Map<String, String> query)

@@ -7,7 +7,6 @@ import java.net.MalformedURLException;
 import java.net.URL;
 import java.net.URLConnection;
 import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
 import java.nio.file.Paths;
 import java.security.GeneralSecurityException;
 import java.security.KeyStore;
@@ -21,6 +20,11 @@ import javax.net.ssl.TrustManagerFactory;
  * Checks the link to the management server with one HTTP GET, logging in
  * with HTTP Basic authentication and, for an https URL with a key store,
  * presenting and trusting the certificates of that key store.
+ *
+ * <p>The timeout bounds the whole check, not each read: a server that sends
+ * its answer a byte at a time would otherwise keep a check going for ever.
+ * At the deadline the connection is closed from a timer thread, which ends
+ * whatever read the check is blocked in.
  */
 final class LinkChecker {
     static final String LINK_UP = "KX31036I";
@@ -57,7 +61,19 @@ final class LinkChecker {
         this.timeoutMillis = timeoutMillis;
     }
 
+    /**
+     * One check; never throws. A runtime exception (a port out of range, a
+     * broken URL handler) means the link cannot be checked, with the reason.
+     */
     Result check() {
+        try {
+            return checkOnce();
+        } catch (RuntimeException e) {
+            return new Result(CANNOT_CHECK, kx3Resource.format(CANNOT_CHECK, url, e.toString()));
+        }
+    }
+
+    private Result checkOnce() {
         URLConnection connection;
         try {
             connection = new URL(url).openConnection();
@@ -75,10 +91,12 @@ final class LinkChecker {
                 ((HttpsURLConnection) http).setSSLSocketFactory(sslContext().getSocketFactory());
             } catch (IOException | GeneralSecurityException e) {
                 return new Result(CANNOT_CHECK,
-                        kx3Resource.format(CANNOT_CHECK, url, "key store " + keyStoreFile + ": " + e));
+                        kx3Resource.format(CANNOT_CHECK, url, e instanceof RegularFile.NotRegularFileException
+                                ? e.getMessage() : "key store " + keyStoreFile + ": " + e));
             }
         }
         long start = System.nanoTime();
+        RequestDeadline deadline = RequestDeadline.start(http, timeoutMillis);
         int status;
         try {
             http.setRequestMethod("GET");
@@ -95,9 +113,16 @@ final class LinkChecker {
             drain(http, status);
         } catch (IOException e) {
             RequestStatistics.record(seconds(start), true);
-            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, e.toString()));
+            String reason = deadline.expired() ? RequestDeadline.describe(timeoutMillis) : e.toString();
+            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, reason));
         } finally {
+            deadline.close();
             http.disconnect();
+        }
+        if (deadline.expired()) {
+            // The answer was complete just as the deadline closed the connection.
+            RequestStatistics.record(seconds(start), true);
+            return new Result(LINK_DOWN, kx3Resource.format(LINK_DOWN, url, RequestDeadline.describe(timeoutMillis)));
         }
         boolean up = status >= 200 && status < 400;
         RequestStatistics.record(seconds(start), !up);
@@ -132,7 +157,7 @@ final class LinkChecker {
         if (sslContext == null) {
             char[] secret = keyStorePassword.toCharArray();
             KeyStore store = KeyStore.getInstance(KeyStore.getDefaultType());
-            try (InputStream in = Files.newInputStream(Paths.get(keyStoreFile))) {
+            try (InputStream in = RegularFile.open(Paths.get(keyStoreFile), "key store")) {
                 store.load(in, secret);
             }
             KeyManagerFactory keys = KeyManagerFactory.getInstance(KeyManagerFactory.getDefaultAlgorithm());

@@ -1,8 +1,10 @@
 package com.vorn.halden.kx3;
 
-import java.io.ByteArrayOutputStream;
+import java.io.BufferedOutputStream;
 import java.io.FileOutputStream;
 import java.io.IOException;
+import java.io.InputStream;
+import java.io.OutputStream;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.NoSuchFileException;
@@ -11,8 +13,6 @@ import java.nio.file.StandardCopyOption;
 import java.time.Instant;
 import java.time.LocalDateTime;
 import java.time.ZoneId;
-import java.util.ArrayList;
-import java.util.List;
 
 /**
  * The agent's message file: one record per line, "date^identifier^source^text".
@@ -41,6 +41,11 @@ final class MessageLog implements AutoCloseable {
      * and opens the file for appending, creating it when missing.
      */
     synchronized void open(int expiryDays, int maxMessages, long nowMillis) throws IOException {
+        try {
+            RegularFile.check(file, "message file");
+        } catch (NoSuchFileException e) {
+            // created below
+        }
         applyLimits(expiryDays, maxMessages, nowMillis);
         out = new FileOutputStream(file.toFile(), true);
     }
@@ -114,35 +119,30 @@ final class MessageLog implements AutoCloseable {
         return text.replace('\r', ' ').replace('\n', ' ');
     }
 
+    /**
+     * Applies the limits in two streaming passes, so memory does not grow
+     * with the file: the first counts the records the expiry keeps, the
+     * second copies the kept ones past the oldest surplus to the temporary
+     * file. Only the first 16 bytes of a line (its date) are ever held.
+     */
     private void applyLimits(int expiryDays, int maxMessages, long nowMillis) throws IOException {
-        byte[] content;
-        try {
-            content = Files.readAllBytes(file);
+        long oldest = expiryDays > 0 ? nowMillis - expiryDays * MILLIS_PER_DAY : Long.MIN_VALUE;
+        long[] counts = {0, 0}; // lines, lines not expired
+        boolean unterminated;
+        try (LineScanner lines = new LineScanner(RegularFile.open(file, "message file"))) {
+            while (lines.next()) {
+                counts[0]++;
+                if (!expired(lines.head(), oldest)) {
+                    counts[1]++;
+                }
+                lines.skipRest();
+            }
+            unterminated = lines.unterminated();
         } catch (NoSuchFileException e) {
             return;
         }
-        if (content.length == 0) {
-            return;
-        }
-        boolean unterminated = content[content.length - 1] != '\n';
-        List<byte[]> lines = splitLines(content);
-        List<byte[]> kept = lines;
-        if (expiryDays > 0) {
-            long oldest = nowMillis - expiryDays * MILLIS_PER_DAY;
-            kept = new ArrayList<>(lines.size());
-            for (byte[] line : lines) {
-                long when = parseTimestamp(line);
-                // A line without a readable date is kept: it cannot be judged
-                // old, and dropping it would lose whatever it says.
-                if (when < 0 || when >= oldest) {
-                    kept.add(line);
-                }
-            }
-        }
-        if (maxMessages > 0 && kept.size() > maxMessages) {
-            kept = kept.subList(kept.size() - maxMessages, kept.size());
-        }
-        if (kept.size() == lines.size()) {
+        long surplus = maxMessages > 0 ? Math.max(0, counts[1] - maxMessages) : 0;
+        if (counts[1] == counts[0] && surplus == 0) {
             if (unterminated) {
                 try (FileOutputStream end = new FileOutputStream(file.toFile(), true)) {
                     end.write('\n');
@@ -150,28 +150,116 @@ final class MessageLog implements AutoCloseable {
             }
             return;
         }
-        ByteArrayOutputStream rewritten = new ByteArrayOutputStream(content.length);
-        for (byte[] line : kept) {
-            rewritten.write(line);
-            rewritten.write('\n');
-        }
         Path temporary = file.resolveSibling(file.getFileName() + ".tmp");
-        Files.write(temporary, rewritten.toByteArray());
+        try (LineScanner lines = new LineScanner(RegularFile.open(file, "message file"));
+                OutputStream out = new BufferedOutputStream(Files.newOutputStream(temporary), 1 << 16)) {
+            while (lines.next()) {
+                if (expired(lines.head(), oldest) || surplus-- > 0) {
+                    lines.skipRest();
+                } else {
+                    lines.copyRest(out);
+                    out.write('\n');
+                }
+            }
+        }
         Files.move(temporary, file, StandardCopyOption.ATOMIC_MOVE, StandardCopyOption.REPLACE_EXISTING);
     }
 
-    private static List<byte[]> splitLines(byte[] content) {
-        List<byte[]> lines = new ArrayList<>();
-        int start = 0;
-        for (int i = 0; i < content.length; i++) {
-            if (content[i] == '\n') {
-                lines.add(java.util.Arrays.copyOfRange(content, start, i));
-                start = i + 1;
+    /** A line without a readable date is never expired: it cannot be judged old, and dropping it would lose it. */
+    private static boolean expired(byte[] head, long oldest) {
+        long when = parseTimestamp(head);
+        return when >= 0 && when < oldest;
+    }
+
+    /** Reads a file line by line holding only the first 16 bytes of each line and one buffer. */
+    private static final class LineScanner implements AutoCloseable {
+        private final InputStream in;
+        private final byte[] buffer = new byte[1 << 16];
+        private int position;
+        private int limit;
+        private final byte[] start = new byte[16];
+        private int headLength;
+        private boolean atEnd;
+        private boolean lineEnded;
+        private byte last = '\n';
+
+        LineScanner(InputStream in) {
+            this.in = in;
+        }
+
+        /** Moves to the next line; false at the end of the file. */
+        boolean next() throws IOException {
+            int n = 0;
+            lineEnded = false;
+            while (n < start.length && fill()) {
+                byte b = buffer[position++];
+                if (b == '\n') {
+                    lineEnded = true;
+                    break;
+                }
+                start[n++] = b;
+            }
+            if (n == 0 && !lineEnded) {
+                return false;
+            }
+            headLength = n;
+            return true;
+        }
+
+        /** The line's first bytes, at most 16. */
+        byte[] head() {
+            return headLength == start.length ? start : java.util.Arrays.copyOf(start, headLength);
+        }
+
+        void skipRest() throws IOException {
+            copyRest(null);
+        }
+
+        /** Writes the line without its newline to out (null: drops it). */
+        void copyRest(OutputStream out) throws IOException {
+            if (out != null) {
+                out.write(start, 0, headLength);
+            }
+            while (!lineEnded && fill()) {
+                int end = position;
+                while (end < limit && buffer[end] != '\n') {
+                    end++;
+                }
+                if (out != null) {
+                    out.write(buffer, position, end - position);
+                }
+                lineEnded = end < limit;
+                position = lineEnded ? end + 1 : end;
             }
         }
-        if (start < content.length) {
-            lines.add(java.util.Arrays.copyOfRange(content, start, content.length));
+
+        /** Whether the file's last byte was not a newline (valid once next() returned false). */
+        boolean unterminated() {
+            return last != '\n';
         }
-        return lines;
+
+        /** True when a byte is available. */
+        private boolean fill() throws IOException {
+            if (position < limit) {
+                return true;
+            }
+            if (atEnd) {
+                return false;
+            }
+            int n = in.read(buffer);
+            if (n <= 0) {
+                atEnd = true;
+                return false;
+            }
+            position = 0;
+            limit = n;
+            last = buffer[n - 1];
+            return true;
+        }
+
+        @Override
+        public void close() throws IOException {
+            in.close();
+        }
     }
 }

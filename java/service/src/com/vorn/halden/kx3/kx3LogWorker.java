@@ -2,6 +2,7 @@ package com.vorn.halden.kx3;
 
 import java.io.IOException;
 import java.nio.file.Paths;
+import java.util.function.Supplier;
 
 /**
  * The agent's log worker: a daemon thread that checks the link to the
@@ -17,17 +18,21 @@ public final class kx3LogWorker {
     static final String TIMEOUT_PROPERTY = "kx3.logworker.timeout.seconds";
 
     private static kx3LogWorker instance;
+    /** Why the last getInstance returned null; empty when it did not. */
+    private static String startFailure = "";
 
     private final MessageLog log;
-    private final LinkChecker checker;
+    private final String url;
+    private final Supplier<LinkChecker.Result> check;
     private final long intervalMillis;
     private final Thread thread;
     private volatile boolean stopping;
     private String lastState;
 
-    private kx3LogWorker(MessageLog log, LinkChecker checker, long intervalMillis) {
+    private kx3LogWorker(MessageLog log, String url, Supplier<LinkChecker.Result> check, long intervalMillis) {
         this.log = log;
-        this.checker = checker;
+        this.url = url;
+        this.check = check;
         this.intervalMillis = intervalMillis;
         this.thread = new Thread(this::run, SOURCE);
         this.thread.setDaemon(true);
@@ -44,6 +49,7 @@ public final class kx3LogWorker {
             return instance;
         }
         if (msgFileName == null || msgFileName.isEmpty()) {
+            startFailure = "no message file name given";
             return null;
         }
         MessageLog log;
@@ -51,14 +57,36 @@ public final class kx3LogWorker {
             log = new MessageLog(Paths.get(msgFileName));
             log.open(expiryDays, maxMessages, System.currentTimeMillis());
         } catch (IOException | RuntimeException e) {
+            startFailure = "cannot open message file " + msgFileName + ": "
+                    + (e.getMessage() == null ? e.toString() : e.getMessage());
             return null;
         }
+        startFailure = "";
         LinkChecker checker = new LinkChecker(url, login, password, keyStoreFile, keyStorePassword,
                 (int) secondsProperty(TIMEOUT_PROPERTY, 10_000));
-        kx3LogWorker worker = new kx3LogWorker(log, checker, secondsProperty(INTERVAL_PROPERTY, 60_000));
+        return startWith(log, url, checker::check, secondsProperty(INTERVAL_PROPERTY, 60_000));
+    }
+
+    /** Starts the worker over an open message file with the given check (tests give their own). */
+    static synchronized kx3LogWorker startWith(MessageLog log, String url, Supplier<LinkChecker.Result> check,
+            long intervalMillis) {
+        kx3LogWorker worker = new kx3LogWorker(log, url, check, intervalMillis);
         worker.thread.start();
         instance = worker;
         return worker;
+    }
+
+    /** Whether a worker's thread is alive. */
+    static synchronized boolean isRunning() {
+        return instance != null && instance.thread.isAlive();
+    }
+
+    /**
+     * Why the last {@link #getInstance} returned null (it has no message file
+     * to say it in), naming the file; empty after a start.
+     */
+    public static synchronized String startFailure() {
+        return startFailure;
     }
 
     /**
@@ -119,14 +147,25 @@ public final class kx3LogWorker {
         }
     }
 
+    /**
+     * Checks until stopped. Nothing a single check throws ends the loop or
+     * reaches standard error (which belongs to the agent's console): it is
+     * recorded as a link that cannot be checked, with the reason.
+     */
     private void run() {
         while (!stopping) {
-            LinkChecker.Result result = checker.check();
+            LinkChecker.Result result;
+            try {
+                result = check.get();
+            } catch (Throwable e) {
+                result = new LinkChecker.Result(LinkChecker.CANNOT_CHECK,
+                        kx3Resource.format(LinkChecker.CANNOT_CHECK, url, e.toString()));
+            }
             if (!result.messageId.equals(lastState)) {
                 try {
                     log.append(result.messageId, SOURCE, result.text, System.currentTimeMillis());
                     lastState = result.messageId;
-                } catch (IOException e) {
+                } catch (IOException | RuntimeException e) {
                     // The state stays unrecorded, so the next check writes it again.
                 }
             }

@@ -82,10 +82,16 @@ public class BadInputTest {
                 bytes("words.dat", "hello world\nsecond line\n".getBytes(StandardCharsets.UTF_8)),
                 empty, "words.dat"},
             {"a directory", dir, empty, dir.getFileName().toString()},
+            {"a named pipe nobody writes to", Fixtures.fifo(dir.resolve("pipe.dat")), empty,
+                "pipe.dat is not a regular file"},
+            {"a link to a device", Files.createSymbolicLink(dir.resolve("zero.dat"), Path.of("/dev/zero")),
+                empty, "zero.dat is not a regular file"},
+            {"a named pipe as aggregate file", good, Fixtures.fifo(dir.resolve("aggpipe.dat")),
+                "aggpipe.dat is not a regular file"},
         };
         for (Object[] c : cases) {
             WRMApp app = app((Path) c[1], (Path) c[2]);
-            assertEquals((String) c[0], 1, request(app));
+            assertEquals((String) c[0], 1, (int) Fixtures.withinAMinute((String) c[0], () -> request(app)));
             assertTrue(c[0] + ": " + app.lastError(), app.lastError().contains((String) c[3]));
         }
     }
@@ -111,6 +117,88 @@ public class BadInputTest {
         WRMApp app = app(file, empty);
         assertEquals(app.lastError(), 0, request(app));
         assertEquals(Arrays.asList("Shop|1|300|0|0|0|1"), Fixtures.rows(app, app.layout()));
+    }
+
+    /**
+     * In a virtual machine of its own with a 32 MB heap: a request over an
+     * instance file holding two 40 MB lines (one ended, one the unfinished
+     * last line) between valid records. Prints the rows, the summary's
+     * over-long count and the message file.
+     */
+    public static final class OverlongLines {
+        public static void main(String[] args) throws Exception {
+            Path instances = Path.of(args[0]);
+            Path messages = Path.of(args[1]);
+            Fixtures.fixClock(NOW);
+            kx3LogWorker.getInstance(messages.toString(), "", "", "", "", "", 0, 0);
+            for (int run = 0; run < 2; run++) {
+                WRMApp app = new WRMApp("", "", "");
+                app.setupDB(instances.toString(), args[2], "", "", "", "", "", "", 8, 30);
+                System.out.println("rc " + app.makeRequest() + " " + Fixtures.rows(app, app.layout()));
+            }
+            HistoryFile.ReadSummary summary = HistoryFile.instances(instances.toString()).read(r -> { });
+            System.out.println("records " + summary.records + " over-long " + summary.overlong
+                    + " first at line " + summary.firstOverlongLine);
+            kx3LogWorker.shutdown();
+            for (String line : Files.readAllLines(messages, StandardCharsets.UTF_8)) {
+                if (line.contains("HistoryFile")) {
+                    System.out.println(line.substring(17));
+                }
+            }
+        }
+    }
+
+    @Test
+    public void overLongLinesAreSkippedInBoundedMemory() throws Exception {
+        Path file = dir.resolve("long.dat");
+        String record = instance(minutesBefore(NOW, 5), "WRM", "Shop", "GET /", "web1", "c", 200, 100, 50, 30, 20, 0);
+        byte[] chunk = "x".repeat(1 << 20).getBytes(StandardCharsets.US_ASCII);
+        try (java.io.OutputStream out = new java.io.BufferedOutputStream(Files.newOutputStream(file))) {
+            out.write((record + "\n").getBytes(StandardCharsets.UTF_8));
+            for (int line = 0; line < 2; line++) {
+                for (int i = 0; i < 40; i++) {
+                    out.write(chunk);
+                }
+                if (line == 0) {
+                    out.write(("\n" + record + "\n").getBytes(StandardCharsets.UTF_8));
+                }
+            }
+        }
+        Path messages = dir.resolve("kx3msg.log");
+        Process p = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Xmx32m", "-Duser.timezone=UTC", "-cp", System.getProperty("java.class.path"),
+                OverlongLines.class.getName(), file.toString(), messages.toString(), empty.toString())
+                .redirectErrorStream(true).start();
+        String output = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+        assertEquals(output, 0, p.waitFor());
+        String row = "[Shop|2|100|50|30|20|0]";
+        String limit = Integer.toString(HistoryFile.MAX_LINE_CHARS);
+        assertEquals(Arrays.asList("rc 0 " + row, "rc 0 " + row, "records 2 over-long 1 first at line 2",
+                "KX31042W^HistoryFile^" + kx3Resource.format("KX31042W", file.toAbsolutePath().toString(), "line 2", limit)),
+                Arrays.asList(output.split("\n")));
+    }
+
+    @Test
+    public void theLineLimitCountsCharactersBeforeTheLineEnd() throws Exception {
+        String head = instance(minutesBefore(NOW, 5), "WRM", "", "GET /", "web1", "c", 200, 100, 50, 30, 20, 0);
+        int nameLength = HistoryFile.MAX_LINE_CHARS - head.length();
+        Object[][] cases = {
+            // name length, line end, records, over-long lines
+            {nameLength, "\n", 1, 0},
+            {nameLength, "\r\n", 1, 0},
+            {nameLength + 1, "\n", 0, 1},
+            {nameLength + 1, "\r\n", 0, 1},
+        };
+        for (Object[] c : cases) {
+            String name = "A".repeat((Integer) c[0]);
+            String line = instance(minutesBefore(NOW, 5), "WRM", name, "GET /", "web1", "c", 200, 100, 50, 30, 20, 0);
+            Path file = bytes("limit.dat", (line + c[1] + head.replace("\t\t", "\tShop\t") + "\n")
+                    .getBytes(StandardCharsets.UTF_8));
+            HistoryFile.ReadSummary summary = HistoryFile.instances(file.toString()).read(r -> { });
+            String label = "name of " + c[0] + " ending " + c[1].toString().replace("\r", "CR");
+            assertEquals(label, 1 + (Integer) c[2], summary.records);
+            assertEquals(label, c[3], summary.overlong);
+        }
     }
 
     @Test
@@ -157,6 +245,36 @@ public class BadInputTest {
         tooMany.setFilters("a", "b", "c");
         assertEquals(1, request(tooMany));
         assertTrue(tooMany.lastError(), tooMany.lastError().contains("at most 2 filters"));
+    }
+
+    @Test
+    public void aServerAnsweringAByteAtATimeFailsTheRequestAtItsDeadline() throws Exception {
+        // Each byte comes well within the read timeout: only a deadline on the whole request ends it.
+        System.setProperty(ServerClient.DEADLINE_PROPERTY, "2");
+        try (ServerSocket trickler = new ServerSocket(0, 4, java.net.InetAddress.getLoopbackAddress())) {
+            Thread feeder = new Thread(() -> {
+                try (java.net.Socket s = trickler.accept()) {
+                    byte[] answer = ("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nX-Padding: " + "x".repeat(1000))
+                            .getBytes(StandardCharsets.US_ASCII);
+                    for (int i = 0; ; i = (i + 1) % answer.length) {
+                        s.getOutputStream().write(answer[i]);
+                        s.getOutputStream().flush();
+                        Thread.sleep(300);
+                    }
+                } catch (java.io.IOException | InterruptedException e) {
+                    // the client hung up: done
+                }
+            }, "trickler");
+            feeder.setDaemon(true);
+            feeder.start();
+            GetAllCategoryType types = new GetAllCategoryType(
+                    "http://127.0.0.1:" + trickler.getLocalPort() + "/ostr/services/DAV", "admin", "secret");
+            int rc = Fixtures.withinAMinute("a request to a trickling server", () -> request(types));
+            assertEquals(1, rc);
+            assertTrue(types.lastError(), types.lastError().contains("no complete answer within 2 s"));
+        } finally {
+            System.clearProperty(ServerClient.DEADLINE_PROPERTY);
+        }
     }
 
     @Test

@@ -191,6 +191,42 @@ public class DevServerTest {
     }
 
     @Test
+    public void halfOpenConnectionsDoNotStopTheServerAnswering() throws Exception {
+        List<java.net.Socket> idle = new java.util.ArrayList<>();
+        try {
+            for (int i = 0; i < 12; i++) {
+                java.net.Socket s = new java.net.Socket(java.net.InetAddress.getLoopbackAddress(), server.port());
+                idle.add(s);
+                if (i % 2 == 0) {
+                    // A request begun and never finished; the others send nothing at all.
+                    s.getOutputStream().write(("GET " + DevServer.BASE_PATH + " HTTP/1.1\r\nHost: x\r\n")
+                            .getBytes(StandardCharsets.US_ASCII));
+                    s.getOutputStream().flush();
+                }
+            }
+            Thread.sleep(200); // let the server take them all in
+            GetAllCategoryType types = new GetAllCategoryType(server.url(), "admin", "s3cret");
+            // The server closes them after its request time (5 s), well within the client's 15 s.
+            int rc = Fixtures.withinAMinute("a request behind 12 idle connections", types::makeRequest);
+            assertEquals(types.lastError(), 0, rc);
+            assertEquals(Arrays.asList("Back Office", "Web Applications"), Fixtures.rows(types, Layouts.CATEGORY_TYPES));
+        } finally {
+            for (java.net.Socket s : idle) {
+                s.close();
+            }
+        }
+    }
+
+    @Test
+    public void aFailedLoginIsAnsweredOnlyAfterTheDelay() throws Exception {
+        long start = System.nanoTime();
+        Answer a = raw("GET", DevServer.BASE_PATH + "/groups", "admin", "guess");
+        long elapsedMillis = (System.nanoTime() - start) / 1_000_000;
+        assertEquals(401, a.status);
+        assertTrue(elapsedMillis + " ms", elapsedMillis >= 300);
+    }
+
+    @Test
     public void aWrongPasswordGivesNoRowsAndSaysSo() {
         DBLevelOne groups = new DBLevelOne(server.url(), "admin", "guess");
         assertEquals(1, groups.makeRequest());
@@ -232,7 +268,18 @@ public class DevServerTest {
 
         GetAllCategoryType types = new GetAllCategoryType(server.url(), "admin", "s3cret");
         assertEquals(0, types.setupJKS(agentStore.toString(), "agentpw"));
-        assertEquals(Arrays.asList("Back Office", "Web Applications"), ask(types, Layouts.CATEGORY_TYPES));
+        List<java.net.Socket> idle = new java.util.ArrayList<>();
+        try {
+            // Connections that never start their handshake hold workers only until the request time.
+            for (int i = 0; i < 6; i++) {
+                idle.add(new java.net.Socket(java.net.InetAddress.getLoopbackAddress(), server.port()));
+            }
+            assertEquals(Arrays.asList("Back Office", "Web Applications"), ask(types, Layouts.CATEGORY_TYPES));
+        } finally {
+            for (java.net.Socket s : idle) {
+                s.close();
+            }
+        }
 
         Object[][] refused = {
             {"untrusted: no certificate of the server", serverStore.resolveSibling("empty.p12"), "agentpw"},

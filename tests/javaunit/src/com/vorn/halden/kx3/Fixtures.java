@@ -45,6 +45,36 @@ public final class Fixtures {
         return file;
     }
 
+    /** A named pipe at the given path: opening it for reading blocks until a writer comes. */
+    public static Path fifo(Path file) throws IOException, InterruptedException {
+        Process p = new ProcessBuilder("mkfifo", file.toString()).redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        if (p.waitFor() != 0) {
+            throw new IOException("mkfifo " + file + " failed");
+        }
+        return file;
+    }
+
+    /**
+     * Runs a step that must not block: its result, or an AssertionError when
+     * it has not returned within a minute (a step stuck on a read would
+     * otherwise hang the test run).
+     */
+    public static <T> T withinAMinute(String what, java.util.concurrent.Callable<T> step) throws Exception {
+        java.util.concurrent.ExecutorService runner = java.util.concurrent.Executors.newSingleThreadExecutor(r -> {
+            Thread t = new Thread(r, "step");
+            t.setDaemon(true);
+            return t;
+        });
+        try {
+            return runner.submit(step).get(60, java.util.concurrent.TimeUnit.SECONDS);
+        } catch (java.util.concurrent.TimeoutException e) {
+            throw new AssertionError(what + " did not return: it is stuck");
+        } finally {
+            runner.shutdownNow();
+        }
+    }
+
     /** An instance record: time, monitor, app, transaction, server, client, status, ms x4, alert. */
     public static String instance(long time, String monitor, String app, String tran, String server,
             String client, int status, int response, int serverMs, int networkMs, int clientMs,

@@ -163,6 +163,29 @@ public class HistoryAggregationTest {
     }
 
     @Test
+    public void sumsPastTheLongRangeSaturateInsteadOfTurningNegative() throws Exception {
+        String huge = "5000000000000000000";  // two of them overflow a long
+        String max = Long.toString(Long.MAX_VALUE);
+        long t = minutesBefore(NOW, 5);
+        Object[][] cases = {
+            // aggregate lines, instance lines, WRMApp rows
+            {new String[] {
+                String.join("\t", "" + t, "60", "WRM", "Huge", "t", "s", "c", "200", huge, huge, "0", "0", "0", huge),
+                String.join("\t", "" + t, "60", "WRM", "Huge", "t", "s", "c", "200", huge, huge, "0", "0", "0", huge)},
+                new String[0], "Huge|2147483647|1|0|0|0|2147483647"},
+            {new String[0], new String[] {
+                String.join("\t", "" + t, "WRM", "Slow", "t", "s", "c", "200", max, max, "0", max, "1"),
+                String.join("\t", "" + t, "WRM", "Slow", "t", "s", "c", "200", max, max, "0", max, "1")},
+                "Slow|2|2147483647|2147483647|0|2147483647|2"},
+        };
+        for (Object[] c : cases) {
+            Fixtures.lines(aggregates, (String[]) c[0]);
+            Fixtures.lines(instances, (String[]) c[1]);
+            assertEquals(Arrays.asList((String) c[2]), run(u -> new WRMApp(u, "", ""), 1, 30));
+        }
+    }
+
+    @Test
     public void worstTableKeepsTheTenSlowest() throws Exception {
         String[] lines = new String[12];
         for (int i = 0; i < lines.length; i++) {

@@ -217,10 +217,155 @@ public class LogWorkerTest {
     }
 
     @Test
-    public void workerThatCannotWriteItsFileIsNotStarted() {
+    public void workerThatCannotWriteItsFileIsNotStarted() throws Exception {
         assertNull(kx3LogWorker.getInstance(null, url(), LOGIN, PASSWORD, "", "", 0, 0));
         assertNull(kx3LogWorker.getInstance("", url(), LOGIN, PASSWORD, "", "", 0, 0));
         String missing = folder.getRoot().toPath().resolve("missing/kx3msg.log").toString();
         assertNull(kx3LogWorker.getInstance(missing, url(), LOGIN, PASSWORD, "", "", 0, 0));
+        for (int limits = 0; limits < 2; limits++) {
+            // With and without start-up trimming: both open the file.
+            String pipe = fifo(folder.getRoot().toPath().resolve("pipe" + limits + ".log")).toString();
+            int days = limits;
+            assertNull(withinAMinute("getInstance with a named pipe",
+                    () -> kx3LogWorker.getInstance(pipe, url(), LOGIN, PASSWORD, "", "", days, days)));
+            assertTrue(kx3LogWorker.startFailure(), kx3LogWorker.startFailure().contains(pipe + " is not a regular file"));
+        }
+    }
+
+    /** Runs a step with standard error captured; returns what was written there. */
+    private static String stderrOf(java.util.concurrent.Callable<Void> step) throws Exception {
+        java.io.PrintStream saved = System.err;
+        java.io.ByteArrayOutputStream captured = new java.io.ByteArrayOutputStream();
+        System.setErr(new java.io.PrintStream(captured, true, StandardCharsets.UTF_8));
+        try {
+            step.call();
+        } finally {
+            System.setErr(saved);
+        }
+        return captured.toString(StandardCharsets.UTF_8);
+    }
+
+    @Test
+    public void aPortOutOfRangeIsALinkThatCannotBeChecked() throws Exception {
+        System.setProperty(kx3LogWorker.INTERVAL_PROPERTY, "0.02");
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        String url = "http://127.0.0.1:70000/ostr/services/DAV";
+        List<List<String>> lines = new java.util.ArrayList<>();
+        String stderr = stderrOf(() -> {
+            assertNotNull(kx3LogWorker.getInstance(file.toString(), url, LOGIN, PASSWORD, "", "", 0, 0));
+            lines.add(awaitLines(file, 1));
+            Thread.sleep(200); // more checks, which must neither die nor write again
+            assertTrue("the worker is still running", kx3LogWorker.isRunning());
+            return null;
+        });
+        assertEquals("", stderr);
+        List<String> written = Files.readAllLines(file, StandardCharsets.UTF_8);
+        assertEquals(written.toString(), 1, written.size());
+        String[] fields = written.get(0).split("\\^", 4);
+        assertEquals(LinkChecker.CANNOT_CHECK, fields[1]);
+        assertTrue(fields[3], fields[3].contains(url) && fields[3].contains("70000"));
+    }
+
+    @Test
+    public void theWorkerOutlivesWhateverACheckThrows() throws Exception {
+        Path file = folder.getRoot().toPath().resolve("kx3msg.log");
+        MessageLog log = new MessageLog(file);
+        log.open(0, 0, System.currentTimeMillis());
+        AtomicInteger calls = new AtomicInteger();
+        java.util.function.Supplier<LinkChecker.Result> check = () -> {
+            switch (calls.incrementAndGet()) {
+                case 1:
+                    throw new IllegalStateException("first check broke");
+                case 2:
+                    throw new StackOverflowError();
+                default:
+                    return new LinkChecker.Result(LinkChecker.LINK_UP, "up");
+            }
+        };
+        String stderr = stderrOf(() -> {
+            kx3LogWorker.startWith(log, "http://server/", check, 10);
+            awaitLines(file, 2);
+            long end = System.nanoTime() + 20_000_000_000L;
+            while (calls.get() < 5 && System.nanoTime() < end) {
+                Thread.sleep(10);
+            }
+            return null;
+        });
+        assertTrue("the worker went on checking after the failures", calls.get() >= 5);
+        assertEquals("", stderr);
+        // The second failure is the same state as the first, so it writes nothing.
+        List<String> lines = Files.readAllLines(file, StandardCharsets.UTF_8);
+        assertEquals(lines.toString(), 2, lines.size());
+        String[][] expected = {
+            {LinkChecker.CANNOT_CHECK, "java.lang.IllegalStateException: first check broke"},
+            {LinkChecker.LINK_UP, "up"},
+        };
+        for (int i = 0; i < expected.length; i++) {
+            String[] fields = lines.get(i).split("\\^", 4);
+            assertEquals(lines.get(i), expected[i][0], fields[1]);
+            assertTrue(lines.get(i), fields[3].contains(expected[i][1]));
+        }
+    }
+
+    @Test
+    public void keyStoreThatIsNotARegularFileCannotBeChecked() throws Exception {
+        Path pipe = fifo(folder.getRoot().toPath().resolve("agent.jks"));
+        LinkChecker checker = new LinkChecker("https://127.0.0.1:" + closedPort() + "/ostr/services/DAV", LOGIN,
+                PASSWORD, pipe.toString(), "secret", 5000);
+        LinkChecker.Result result = withinAMinute("check with a named pipe as key store", checker::check);
+        assertEquals(result.text, LinkChecker.CANNOT_CHECK, result.messageId);
+        assertTrue(result.text, result.text.contains(pipe + " is not a regular file"));
+    }
+
+    @Test
+    public void aServerAnsweringAByteAtATimeIsGivenUpAtTheDeadline() throws Exception {
+        // Each byte comes well within the per-read timeout, so only a deadline
+        // on the whole request ends the check.
+        try (ServerSocket trickler = new ServerSocket(0, 4, java.net.InetAddress.getLoopbackAddress())) {
+            Thread feeder = new Thread(() -> {
+                try (java.net.Socket s = trickler.accept()) {
+                    byte[] answer = ("HTTP/1.1 200 OK\r\nX-Padding: " + "x".repeat(1000)).getBytes(StandardCharsets.US_ASCII);
+                    for (int i = 0; ; i = (i + 1) % answer.length) {
+                        s.getOutputStream().write(answer[i]);
+                        s.getOutputStream().flush();
+                        Thread.sleep(300);
+                    }
+                } catch (IOException | InterruptedException e) {
+                    // the checker hung up: done
+                }
+            }, "trickler");
+            feeder.setDaemon(true);
+            feeder.start();
+            LinkChecker checker = new LinkChecker("http://127.0.0.1:" + trickler.getLocalPort() + "/ostr/services/DAV",
+                    LOGIN, PASSWORD, "", "", 2000);
+            LinkChecker.Result result = withinAMinute("check of a trickling server", checker::check);
+            assertEquals(result.text, LinkChecker.LINK_DOWN, result.messageId);
+            assertTrue(result.text, result.text.contains("no complete answer within 2 s"));
+            assertEquals("the check counts as a failed request", 1, kx3LogWorker.getErrorCt());
+        }
+    }
+
+    /** A named pipe: opening it blocks until the other end is opened. */
+    static Path fifo(Path file) throws Exception {
+        Process p = new ProcessBuilder("mkfifo", file.toString()).redirectErrorStream(true).start();
+        p.getInputStream().readAllBytes();
+        assertEquals("mkfifo " + file, 0, p.waitFor());
+        return file;
+    }
+
+    /** The step's result; fails instead of hanging when the step is stuck. */
+    static <T> T withinAMinute(String what, java.util.concurrent.Callable<T> step) throws Exception {
+        java.util.concurrent.ExecutorService runner = java.util.concurrent.Executors.newSingleThreadExecutor(r -> {
+            Thread t = new Thread(r, "step");
+            t.setDaemon(true);
+            return t;
+        });
+        try {
+            return runner.submit(step).get(60, java.util.concurrent.TimeUnit.SECONDS);
+        } catch (java.util.concurrent.TimeoutException e) {
+            throw new AssertionError(what + " did not return: it is stuck");
+        } finally {
+            runner.shutdownNow();
+        }
     }
 }

@@ -175,6 +175,62 @@ public class MessageLogTest {
         }
     }
 
+    /**
+     * In a virtual machine of its own with a 32 MB heap: opens a message file
+     * with limits and prints the lines kept.
+     */
+    public static final class TrimLarge {
+        public static void main(String[] args) throws IOException {
+            try (MessageLog log = new MessageLog(Path.of(args[0]))) {
+                log.open(Integer.parseInt(args[1]), Integer.parseInt(args[2]), NOW);
+            }
+            System.out.println(Files.size(Path.of(args[0])));
+        }
+    }
+
+    @Test
+    public void limitsOfALargeFileAreAppliedInBoundedMemory() throws Exception {
+        // 48 MB of records, each older than the last, then one of 40 MB
+        // without a date and a recent one: expiry and count both drop some.
+        Path file = folder.getRoot().toPath().resolve("large.log");
+        String record = "x".repeat(1000);
+        int old = 48 * 1024;
+        try (java.io.OutputStream out = new java.io.BufferedOutputStream(Files.newOutputStream(file))) {
+            for (int i = 0; i < old; i++) {
+                out.write((line(NOW - 10 * DAY + i, record) + "\n").getBytes(StandardCharsets.UTF_8));
+            }
+            byte[] chunk = "y".repeat(1 << 20).getBytes(StandardCharsets.US_ASCII);
+            for (int i = 0; i < 40; i++) {
+                out.write(chunk);
+            }
+            out.write(("\n" + line(NOW, "recent") + "\n").getBytes(StandardCharsets.UTF_8));
+        }
+        Object[][] cases = {
+            // expiry days, maximum messages: lines kept (first 20 characters of each)
+            {0, old / 2 + 2, old / 2 + 2},
+            {5, 0, 2},
+            {5, 1, 1},
+        };
+        for (Object[] c : cases) {
+            Process p = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                    "-Xmx32m", "-Duser.timezone=UTC", "-cp", System.getProperty("java.class.path"),
+                    TrimLarge.class.getName(), file.toString(), c[0].toString(), c[1].toString())
+                    .redirectErrorStream(true).start();
+            String output = new String(p.getInputStream().readAllBytes(), StandardCharsets.UTF_8);
+            String label = "expiry " + c[0] + " maximum " + c[1];
+            assertEquals(label + ": " + output, 0, p.waitFor());
+            long lines = 0;
+            String lastLine = null;
+            try (BufferedReader reader = Files.newBufferedReader(file, StandardCharsets.UTF_8)) {
+                for (String l; (l = reader.readLine()) != null; lastLine = l) {
+                    lines++;
+                }
+            }
+            assertEquals(label, ((Integer) c[2]).longValue(), lines);
+            assertEquals(label, line(NOW, "recent"), lastLine);
+        }
+    }
+
     @Test(expected = IOException.class)
     public void fileInMissingDirectoryCannotBeOpened() throws IOException {
         try (MessageLog log = new MessageLog(folder.getRoot().toPath().resolve("missing/kx3msg.log"))) {

@@ -58,6 +58,23 @@ public final class DevServer implements AutoCloseable {
         public int hours = 24;
         /** Where each request is logged; null logs nothing. */
         public PrintStream log;
+        /** How long a refused login waits before its answer, so passwords cannot be guessed at speed. */
+        public int failedLoginDelayMillis = 500;
+    }
+
+    /**
+     * Seconds a connection may take to send a whole request, a property of
+     * the JDK's HTTP server read once per process. Each new connection holds
+     * one of the four worker threads until its request is in, so without a
+     * bound four connections that never finish theirs stop the server.
+     */
+    public static final String REQUEST_TIME_PROPERTY = "sun.net.httpserver.maxReqTime";
+    static final String DEFAULT_REQUEST_SECONDS = "5";
+
+    static {
+        if (System.getProperty(REQUEST_TIME_PROPERTY) == null) {
+            System.setProperty(REQUEST_TIME_PROPERTY, DEFAULT_REQUEST_SECONDS);
+        }
     }
 
     private final Config config;
@@ -147,6 +164,7 @@ public final class DevServer implements AutoCloseable {
             }
             if (!authorized(exchange.getRequestHeaders().getFirst("Authorization"))) {
                 exchange.getResponseHeaders().set("WWW-Authenticate", "Basic realm=\"kx3\"");
+                delayRefusal();
                 throw new BadRequestException(401, "login refused");
             }
             String resource = path.substring(BASE_PATH.length()).replaceAll("^/+|/+$", "");
@@ -187,6 +205,15 @@ public final class DevServer implements AutoCloseable {
         try (Connection db = product.openReadOnly()) {
             return new Resources(db, query, System.currentTimeMillis(), config.hours)
                     .answer(resource, info);
+        }
+    }
+
+    /** Slows a refused login down; the wait holds one worker, which is what makes guessing slow. */
+    private void delayRefusal() {
+        try {
+            Thread.sleep(config.failedLoginDelayMillis);
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
         }
     }
 

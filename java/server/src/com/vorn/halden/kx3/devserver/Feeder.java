@@ -39,7 +39,11 @@ public final class Feeder {
         String monitor;
         String name;
         int thresholdMs;
+        /** The copy of a scaled world the transaction belongs to: its id's "#<k>", or "". */
+        String copy;
         List<String> servers = new ArrayList<>();
+        /** The clients of its copy of the world, so groups of application and client grow with the scale only. */
+        List<String> clients;
     }
 
     private static final class Relation {
@@ -79,6 +83,7 @@ public final class Feeder {
                     t.monitor = rs.getString(3);
                     t.name = rs.getString(4);
                     t.thresholdMs = rs.getInt(5);
+                    t.copy = copyOf(rs.getString(1));
                     transactions.add(t);
                     byApp.put(rs.getString(1) + "@" + rs.getString(6), t);
                 }
@@ -92,10 +97,15 @@ public final class Feeder {
                     }
                 }
             }
-            try (ResultSet rs = s.executeQuery("SELECT name FROM clients ORDER BY id")) {
+            Map<String, List<String>> clientsByCopy = new HashMap<>();
+            try (ResultSet rs = s.executeQuery("SELECT id, name FROM clients ORDER BY id")) {
                 while (rs.next()) {
-                    clients.add(rs.getString(1));
+                    clients.add(rs.getString(2));
+                    clientsByCopy.computeIfAbsent(copyOf(rs.getString(1)), k -> new ArrayList<>()).add(rs.getString(2));
                 }
+            }
+            for (Transaction t : byApp.values()) {
+                t.clients = clientsByCopy.getOrDefault(t.copy, clients);
             }
             try (ResultSet rs = s.executeQuery("SELECT id FROM users ORDER BY id")) {
                 while (rs.next()) {
@@ -137,6 +147,12 @@ public final class Feeder {
         }
     }
 
+    /** The copy an id of a scaled world belongs to (product-scale.sql): "#<k>", or "" for the first. */
+    private static String copyOf(String id) {
+        int hash = id.indexOf('#');
+        return hash < 0 ? "" : id.substring(hash);
+    }
+
     /** A response time around 60% of the threshold, drifting over a quarter hour, spiking rarely. */
     private int responseTime(int thresholdMs, long time) {
         double drift = 1 + 0.35 * Math.sin(2 * Math.PI * (time % 900_000L) / 900_000.0);
@@ -168,7 +184,7 @@ public final class Feeder {
                     int networkMs = rt * 25 / 100;
                     instances.append(time).append("\tWRM\t").append(t.application).append('\t')
                             .append(t.name).append('\t').append(pick(t.servers)).append('\t')
-                            .append(pick(clients)).append('\t').append(statusCode()).append('\t')
+                            .append(pick(t.clients)).append('\t').append(statusCode()).append('\t')
                             .append(rt).append('\t').append(serverMs).append('\t').append(networkMs)
                             .append('\t').append(rt - serverMs - networkMs).append('\t')
                             .append(rt > t.thresholdMs ? 1 : 0).append('\n');
@@ -188,7 +204,7 @@ public final class Feeder {
                 }
                 aggregates.append(start).append('\t').append(spanSeconds).append("\tCAT\t")
                         .append(t.application).append('\t').append(t.name).append('\t')
-                        .append(pick(t.servers)).append('\t').append(pick(clients)).append('\t')
+                        .append(pick(t.servers)).append('\t').append(pick(t.clients)).append('\t')
                         .append(statusCode()).append('\t').append(count).append('\t').append(total)
                         .append('\t').append(server).append('\t').append(network).append('\t')
                         .append(total - server - network).append('\t').append(alerts).append('\n');
@@ -309,25 +325,7 @@ public final class Feeder {
      */
     void prune(long cutoff) throws IOException, SQLException {
         for (Path file : new Path[] {instanceFile, aggregateFile}) {
-            if (!Files.exists(file)) {
-                continue;
-            }
-            StringBuilder kept = new StringBuilder();
-            for (String line : Files.readAllLines(file, StandardCharsets.UTF_8)) {
-                int tab = line.indexOf('\t');
-                try {
-                    if (tab > 0 && Long.parseLong(line.substring(0, tab)) < cutoff) {
-                        continue;
-                    }
-                } catch (NumberFormatException e) {
-                    // not a record: kept as it is
-                }
-                kept.append(line).append('\n');
-            }
-            Path tmp = file.resolveSibling(file.getFileName() + ".prune");
-            Files.write(tmp, kept.toString().getBytes(StandardCharsets.UTF_8));
-            Files.move(tmp, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
-                    java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+            pruneFile(file, cutoff);
         }
         try (PreparedStatement a = db.prepareStatement("DELETE FROM aggregate_history WHERE start_time < ?");
                 PreparedStatement i = db.prepareStatement("DELETE FROM instance_history WHERE time < ?")) {
@@ -336,6 +334,66 @@ public final class Feeder {
             i.setLong(1, cutoff);
             i.executeUpdate();
         }
+    }
+
+    /** Longest line a rewrite keeps, in bytes: any longer is beyond what the readers take in characters. */
+    static final int MAX_LINE_BYTES = 4 * com.vorn.halden.kx3.HistoryFile.MAX_LINE_CHARS;
+
+    /**
+     * Rewrites one history file without its records older than the cutoff,
+     * streaming it with one line of at most MAX_LINE_BYTES in memory. Lines
+     * that are not records (comments) stay; longer lines, which no reader
+     * takes, go; an unfinished last line (an append in progress) stays as it is.
+     */
+    static void pruneFile(Path file, long cutoff) throws IOException {
+        if (!Files.exists(file)) {
+            return;
+        }
+        if (!Files.isRegularFile(file)) {
+            throw new IOException("history file " + file.toAbsolutePath() + " is not a regular file");
+        }
+        Path tmp = file.resolveSibling(file.getFileName() + ".prune");
+        try (java.io.InputStream in = Files.newInputStream(file);
+                OutputStream out = new java.io.BufferedOutputStream(Files.newOutputStream(tmp), 1 << 16)) {
+            byte[] buffer = new byte[1 << 16];
+            byte[] line = new byte[MAX_LINE_BYTES + 1];
+            int length = 0;
+            boolean overlong = false;
+            for (int n; (n = in.read(buffer)) > 0; ) {
+                for (int i = 0; i < n; i++) {
+                    byte b = buffer[i];
+                    if (b != '\n') {
+                        if (length < line.length) {
+                            line[length++] = b;
+                        } else {
+                            overlong = true;
+                        }
+                        continue;
+                    }
+                    if (!overlong && !isOlder(line, length, cutoff)) {
+                        out.write(line, 0, length);
+                        out.write('\n');
+                    }
+                    length = 0;
+                    overlong = false;
+                }
+            }
+            if (!overlong && length > 0) {
+                out.write(line, 0, length);
+            }
+        }
+        Files.move(tmp, file, java.nio.file.StandardCopyOption.REPLACE_EXISTING,
+                java.nio.file.StandardCopyOption.ATOMIC_MOVE);
+    }
+
+    /** Whether the line is a record (its time, then a tab) older than the cutoff. */
+    private static boolean isOlder(byte[] line, int length, long cutoff) {
+        long time = 0;
+        int i = 0;
+        for (; i < length && i < 19 && line[i] >= '0' && line[i] <= '9'; i++) {
+            time = time * 10 + (line[i] - '0');
+        }
+        return i > 0 && i < length && line[i] == '\t' && time < cutoff;
     }
 
     private static long size(Path file) throws IOException {

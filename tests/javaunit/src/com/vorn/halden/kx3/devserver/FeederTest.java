@@ -21,6 +21,37 @@ public class FeederTest {
     @Rule
     public final TemporaryFolder temp = new TemporaryFolder();
 
+    /** In a virtual machine of its own with a 32 MB heap: prunes a history file. */
+    public static final class PruneFile {
+        public static void main(String[] args) throws Exception {
+            Feeder.pruneFile(java.nio.file.Paths.get(args[0]), Long.parseLong(args[1]));
+        }
+    }
+
+    @Test
+    public void pruningStreamsTheFileWhateverItsLines() throws Exception {
+        Path file = temp.getRoot().toPath().resolve("instagg.dat");
+        String old = Fixtures.instance(Fixtures.NOW - 1, "WRM", "Shop", "GET /", "web1", "c", 200, 1, 0, 0, 0, 0);
+        String kept = Fixtures.instance(Fixtures.NOW, "WRM", "Shop", "GET /", "web1", "c", 200, 2, 0, 0, 0, 0);
+        byte[] chunk = "x".repeat(1 << 20).getBytes(java.nio.charset.StandardCharsets.US_ASCII);
+        try (java.io.OutputStream out = new java.io.BufferedOutputStream(java.nio.file.Files.newOutputStream(file))) {
+            out.write((old + "\n# a comment\n" + old + "\n").getBytes(java.nio.charset.StandardCharsets.UTF_8));
+            out.write(Long.toString(Fixtures.NOW - 1).getBytes(java.nio.charset.StandardCharsets.US_ASCII));
+            for (int i = 0; i < 40; i++) {
+                out.write(chunk);  // an old record's time, then 40 MB without a tab
+            }
+            out.write(("\n" + kept + "\n" + old).getBytes(java.nio.charset.StandardCharsets.UTF_8));
+        }
+        Process p = new ProcessBuilder(Path.of(System.getProperty("java.home"), "bin", "java").toString(),
+                "-Xmx32m", "-cp", System.getProperty("java.class.path"), PruneFile.class.getName(),
+                file.toString(), Long.toString(Fixtures.NOW)).redirectErrorStream(true).start();
+        String output = new String(p.getInputStream().readAllBytes(), java.nio.charset.StandardCharsets.UTF_8);
+        assertEquals(output, 0, p.waitFor());
+        // Old records go, lines that are not records stay; the unfinished last line is an append in progress.
+        assertEquals("# a comment\n" + kept + "\n" + old,
+                new String(java.nio.file.Files.readAllBytes(file), java.nio.charset.StandardCharsets.UTF_8));
+    }
+
     @Test
     public void oneIntervalOfHistoryForEveryMonitorAndRelation() throws Exception {
         Path dir = temp.getRoot().toPath();

@@ -161,7 +161,7 @@ void PropertyValue(cthoa& row, SimpleJNI& bridge, char* record, int order) {
     RAS1_EPB epbSetValue(kx3_##t##_collector_unit, "setValue", KX3_TRACE_BUILD);                  \
     }                                                                                             \
     int kx3_##t##_agent::setValue(kx3_##t##_data_t* record, int order, SimpleJNI* bridge) {      \
-        return kx3property::SetValue(kx3_##t##_entry.orders.items, kx3_##t##_entry.orders.count, order, \
+        return kx3propertyrows::SetValue(kx3_##t##_entry.orders.items, kx3_##t##_entry.orders.count, order, \
                                      &record->property, record->value, sizeof record->value, *bridge, \
                                      keys_.data(), kx3_data_##t::epbSetValue);                    \
     }

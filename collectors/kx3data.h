@@ -11,7 +11,7 @@
 #include "collectors/kx3collector.h"
 #include "collectors/kx3frame.h"
 #include "collectors/kx3keys.h"
-#include "collectors/kx3property.h"
+#include "collectors/kx3propertyrows.h"
 
 namespace kx3data {
 

@@ -137,14 +137,14 @@ void PropertyValue(cthoa& row, SimpleJNI& bridge, char* record, int order) {
 #define ORDERS(...) kx3data::OrderList{__VA_ARGS__}
 #define TEXT_ORDER(code, column) kx3_property_order{code, kx3_property_order::Text, column, nullptr}
 #define INT_ORDER(code, column) kx3_property_order{code, kx3_property_order::Integer, column, nullptr}
-#define KEY_ORDER(code, key) \
+#define KEY_ORDER(code, key)                                                                       \
     kx3_property_order{code, kx3_property_order::Key, static_cast<uint16_t>(columns.IndexOf(key)), nullptr}
 #define COUNT_ORDER(code, column, message) kx3_property_order{code, kx3_property_order::Count, column, message}
 #define TEXT(field, column) {kx3_cell::Text, offsetof(Record, field), sizeof(Record::field), column},
 #define INT(field, column) {kx3_cell::Integer, offsetof(Record, field), sizeof(Record::field), column},
-#define FIGURE(field, column) \
+#define FIGURE(field, column)                                                                      \
     {kx3_cell::IntegerNoneAsZero, offsetof(Record, field), sizeof(Record::field), column},
-#define KEY(field, key) \
+#define KEY(field, key)                                                                            \
     {kx3_cell::Key, offsetof(Record, field), sizeof(Record::field), static_cast<uint16_t>(columns.IndexOf(key))},
 
 #define KX3_DATA_STEP_NONE(t) nullptr
@@ -156,39 +156,39 @@ void PropertyValue(cthoa& row, SimpleJNI& bridge, char* record, int order) {
 #define KX3_DATA_DEFINE_NONE(t)
 #define KX3_DATA_DEFINE_AGTUNAVA(t)
 #define KX3_DATA_DEFINE_MANSYS(t)
-#define KX3_DATA_DEFINE_PROPERTIES(t)                                                             \
-    namespace kx3_data_##t {                                                                      \
-    RAS1_EPB epbSetValue(kx3_##t##_collector_unit, "setValue", KX3_TRACE_BUILD);                  \
-    }                                                                                             \
-    int kx3_##t##_agent::setValue(kx3_##t##_data_t* record, int order, SimpleJNI* bridge) {      \
+#define KX3_DATA_DEFINE_PROPERTIES(t)                                                              \
+    namespace kx3_data_##t {                                                                       \
+    RAS1_EPB epbSetValue(kx3_##t##_collector_unit, "setValue", KX3_TRACE_BUILD);                   \
+    }                                                                                              \
+    int kx3_##t##_agent::setValue(kx3_##t##_data_t* record, int order, SimpleJNI* bridge) {        \
         return kx3propertyrows::SetValue(kx3_##t##_entry.orders.items, kx3_##t##_entry.orders.count, order, \
                                      &record->property, record->value, sizeof record->value, *bridge, \
-                                     keys_.data(), kx3_data_##t::epbSetValue);                    \
+                                     keys_.data(), kx3_data_##t::epbSetValue);                     \
     }
 
-#define KX3_DATA(t, className, step, keyColumns, settings, ...)                                        \
-    namespace kx3_data_##t {                                                                      \
-    using Agent = kx3_##t##_agent;                                                                \
-    using Record = kx3_##t##_data_t;                                                              \
-    constexpr kx3data::KeyColumns columns = keyColumns;                                                 \
-    constexpr kx3_cell cells[] = {__VA_ARGS__};                                                   \
-    constexpr kx3_data_table table = {.keys = columns, KX3_UNPAREN settings};                     \
-    }                                                                                             \
-    constexpr kx3_data_table kx3_##t##_entry = kx3_data_##t::table;                               \
-    const kx3_java_request kx3_##t##_request = {                                                  \
-        .javaClass = "com/vorn/halden/kx3/" className,                                            \
-        .setUp = kx3data::SetUpOf<kx3_##t##_agent, kx3_##t##_entry>(),                            \
-        .noBridgeText = kx3_##t##_entry.noBridgeText,                                             \
-        .ready = kx3data::ReadyOf<kx3_##t##_agent, kx3_##t##_entry>(),                            \
-        .sdateOffset = offsetof(kx3_##t##_data_t, sdate_time),                                    \
-        .cells = kx3_data_##t::cells,                                                             \
-        .numCells = static_cast<int>(sizeof kx3_data_##t::cells / sizeof kx3_data_##t::cells[0]), \
-        .key = kx3data::KeyOf<kx3_##t##_agent, kx3_##t##_entry>(),                                \
-        .propertyRows = kx3_##t##_entry.orders.count,                                             \
-        .finishRow = KX3_DATA_STEP_##step(t),                                                     \
-        .traceRows = kx3_##t##_entry.traceRows,                                                   \
-        .counted = kx3_##t##_entry.counted,                                                       \
-    };                                                                                            \
+#define KX3_DATA(t, className, step, keyColumns, settings, ...)                                    \
+    namespace kx3_data_##t {                                                                       \
+    using Agent = kx3_##t##_agent;                                                                 \
+    using Record = kx3_##t##_data_t;                                                               \
+    constexpr kx3data::KeyColumns columns = keyColumns;                                            \
+    constexpr kx3_cell cells[] = {__VA_ARGS__};                                                    \
+    constexpr kx3_data_table table = {.keys = columns, KX3_UNPAREN settings};                      \
+    }                                                                                              \
+    constexpr kx3_data_table kx3_##t##_entry = kx3_data_##t::table;                                \
+    const kx3_java_request kx3_##t##_request = {                                                   \
+        .javaClass = "com/vorn/halden/kx3/" className,                                             \
+        .setUp = kx3data::SetUpOf<kx3_##t##_agent, kx3_##t##_entry>(),                             \
+        .noBridgeText = kx3_##t##_entry.noBridgeText,                                              \
+        .ready = kx3data::ReadyOf<kx3_##t##_agent, kx3_##t##_entry>(),                             \
+        .sdateOffset = offsetof(kx3_##t##_data_t, sdate_time),                                     \
+        .cells = kx3_data_##t::cells,                                                              \
+        .numCells = static_cast<int>(sizeof kx3_data_##t::cells / sizeof kx3_data_##t::cells[0]),  \
+        .key = kx3data::KeyOf<kx3_##t##_agent, kx3_##t##_entry>(),                                 \
+        .propertyRows = kx3_##t##_entry.orders.count,                                              \
+        .finishRow = KX3_DATA_STEP_##step(t),                                                      \
+        .traceRows = kx3_##t##_entry.traceRows,                                                    \
+        .counted = kx3_##t##_entry.counted,                                                        \
+    };                                                                                             \
     KX3_DATA_DEFINE_##step(t)
 #include "collectors/kx3data.def"
 #undef KX3_UNPAREN

@@ -126,17 +126,17 @@ void ReleaseKeys(const kx3_data_table& table, char** keys, RAS1_EPB& epb);
 
 // The class of a data collector: keys_ in key order, the hours to show and,
 // for a property collector, setValue.
-#define KX3_DECLARE_DATA_COLLECTOR(t, numKeys, members)                                           \
-    KX3_COLLECTOR_CLASS(                                                                          \
-        t, members                                                                                \
-        /* The key's value without trailing blanks; null when the request gave none. */           \
-        const char* Key(int index) const { return keys_[index]; }                                 \
-        char* const* Keys() const { return keys_.data(); }                                        \
-        /* The hours to show, from the setting when the request was opened. */                    \
-        int Hours() const { return hours_; }                                                      \
-                                                                                                  \
-    private:                                                                                      \
-        std::array<char*, numKeys> keys_{};                                                       \
+#define KX3_DECLARE_DATA_COLLECTOR(t, numKeys, members)                                            \
+    KX3_COLLECTOR_CLASS(                                                                           \
+        t, members                                                                                 \
+        /* The key's value without trailing blanks; null when the request gave none. */            \
+        const char* Key(int index) const { return keys_[index]; }                                  \
+        char* const* Keys() const { return keys_.data(); }                                         \
+        /* The hours to show, from the setting when the request was opened. */                     \
+        int Hours() const { return hours_; }                                                       \
+                                                                                                   \
+    private:                                                                                       \
+        std::array<char*, numKeys> keys_{};                                                        \
         int hours_ = 0;)
 
 class SimpleJNI;
@@ -149,23 +149,23 @@ class SimpleJNI;
 #define KX3_DATA_MEMBERS_PROPERTIES(t) int setValue(kx3_##t##_data_t* record, int order, SimpleJNI* bridge);
 
 #define KEYS(...) (kx3data::KeyColumns{__VA_ARGS__}.count)
-#define KX3_DATA(t, className, step, keyColumns, settings, ...)                                        \
-    KX3_DECLARE_DATA_COLLECTOR(t, keyColumns, KX3_DATA_MEMBERS_##step(t))                               \
-    extern const kx3_data_table kx3_##t##_entry;                                                  \
+#define KX3_DATA(t, className, step, keyColumns, settings, ...)                                    \
+    KX3_DECLARE_DATA_COLLECTOR(t, keyColumns, KX3_DATA_MEMBERS_##step(t))                          \
+    extern const kx3_data_table kx3_##t##_entry;                                                   \
     extern const kx3_java_request kx3_##t##_request;
 #include "collectors/kx3data.def"
 
 // Defines a data collector in its own source: trace points in its unit,
 // lifetime, keys and the frame with its request.
-#define KX3_DATA_COLLECTOR(t)                                                                     \
-    KX3_COLLECTOR_TRACE_POINTS(t)                                                                 \
-    KX3_COLLECTOR_LIFETIME(t)                                                                     \
-    int kx3_##t##_agent::TakeSampleConstructor() {                                                \
+#define KX3_DATA_COLLECTOR(t)                                                                      \
+    KX3_COLLECTOR_TRACE_POINTS(t)                                                                  \
+    KX3_COLLECTOR_LIFETIME(t)                                                                      \
+    int kx3_##t##_agent::TakeSampleConstructor() {                                                 \
         return kx3data::TakeKeys(*this, kx3_##t##_entry, keys_.data(), &hours_, epbTakeSampleConstructor); \
-    }                                                                                             \
-    void kx3_##t##_agent::TakeSampleDestructor() {                                                \
-        kx3data::ReleaseKeys(kx3_##t##_entry, keys_.data(), epbTakeSampleDestructor);             \
-    }                                                                                             \
-    void kx3_##t##_agent::TakeSample() {                                                          \
+    }                                                                                              \
+    void kx3_##t##_agent::TakeSampleDestructor() {                                                 \
+        kx3data::ReleaseKeys(kx3_##t##_entry, keys_.data(), epbTakeSampleDestructor);              \
+    }                                                                                              \
+    void kx3_##t##_agent::TakeSample() {                                                           \
         kx3_TakeJavaSample<kx3_##t##_base, kx3_##t##_data_t>(*this, kx3_##t##_request, epbTakeSample); \
     }

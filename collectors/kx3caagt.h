@@ -1,6 +1,5 @@
-// Collector of the CATTYPE table.
+// Collector of the CATTYPE table, declared with the other data collectors
+// from its entry in kx3data.def.
 #pragma once
 
-#include "collectors/kx3collector.h"
-
-KX3_DECLARE_COLLECTOR(cattype)
+#include "collectors/kx3data.h"

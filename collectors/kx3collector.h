@@ -7,10 +7,10 @@
 #include "tables/kx3tables.h"
 #include "tables/kx3trace.h"
 
-// A collector without keys: it overrides TakeSample and the destructor and
+// The class of a collector: it overrides TakeSample and the destructor and
 // adds the non-virtual set-up and tear-down that the manager and the
-// destructor call.
-#define KX3_DECLARE_COLLECTOR(t)                                                                  \
+// destructor call; the rest of the class body is what follows t.
+#define KX3_COLLECTOR_CLASS(t, ...)                                                               \
     class kx3_##t##_agent : public kx3_##t##_base {                                               \
     public:                                                                                       \
         kx3_##t##_agent(RequestDetail* detail, ContextInfo* info, TableManager* manager);         \
@@ -18,7 +18,11 @@
         void TakeSample() override;                                                               \
         int TakeSampleConstructor();                                                              \
         void TakeSampleDestructor();                                                              \
+        __VA_ARGS__                                                                               \
     };
+
+// A collector without keys or members of its own.
+#define KX3_DECLARE_COLLECTOR(t) KX3_COLLECTOR_CLASS(t)
 
 // The collector's trace points, in its own unit "kx3<cc>agt".
 #define KX3_COLLECTOR_TRACE_POINTS(t)                                                             \

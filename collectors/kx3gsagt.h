@@ -1,6 +1,5 @@
-// Collector of the PCYGRPSTAT table.
+// Collector of the PCYGRPSTAT table, declared with the other data collectors
+// from its entry in kx3data.def.
 #pragma once
 
-#include "collectors/kx3collector.h"
-
-KX3_DECLARE_COLLECTOR(pcygrpstat)
+#include "collectors/kx3data.h"

@@ -1,6 +1,5 @@
-// Collector of the PCYAGTITOH table.
+// Collector of the PCYAGTITOH table, declared with the other data collectors
+// from its entry in kx3data.def.
 #pragma once
 
-#include "collectors/kx3collector.h"
-
-KX3_DECLARE_COLLECTOR(pcyagtitoh)
+#include "collectors/kx3data.h"

@@ -1,29 +1,5 @@
-// Collector of the PCYPROP table.
+// Collector of the PCYPROP table, declared with the other data collectors
+// from its entry in kx3data.def.
 #pragma once
 
-#include "collectors/kx3collector.h"
-
-class SimpleJNI;
-
-// Keyed by the policy group's name and id and the policy's id, all required;
-// a property collector.
-class kx3_pcyprop_agent : public kx3_pcyprop_base {
-public:
-    enum KeyNumber { PolicyGroupName, PolicyGroupId, PolicyId, NumKeys };  // declaration order
-
-    kx3_pcyprop_agent(RequestDetail* detail, ContextInfo* info, TableManager* manager);
-    ~kx3_pcyprop_agent() override;
-    void TakeSample() override;
-    int TakeSampleConstructor();
-    void TakeSampleDestructor();
-    // PROPERTY and VALUE of the record for the property order, from row 0 of
-    // the bridge's current result or from the keys.
-    int setValue(kx3_pcyprop_data_t* record, int order, SimpleJNI* bridge);
-
-    // The key's value without trailing blanks; null when the request gave none.
-    const char* Key(int index) const { return keys_[index]; }
-    char* const* Keys() const { return keys_; }
-
-private:
-    char* keys_[NumKeys] = {};
-};
+#include "collectors/kx3data.h"

@@ -1,20 +1,16 @@
 // What the keyed policy and transaction collectors do with their keys: a
 // missing required key refuses the request with its own text and level, the
 // key line names every key at its level, and a failed setFilters ends the
-// sample only where the collector looks at it; and the text each of the 14
-// collectors traces when its thread has no bridge.
+// sample only where the collector looks at it. What each traces without a
+// bridge is kx3nobridge_test's, for every collector on the frame.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include "agent/kx3settings.h"
 #include "kx3policytest.h"
 #include "kx3tracecapture.h"
-
-// The next nothrow allocation of a bridge fails (kx3collectors_jvm_main.cpp).
-extern std::atomic<bool> g_failNextBridge;
 
 namespace {
 
@@ -199,43 +195,6 @@ TEST_F(KeyedCollectors, AKeyOfBlanksIsAnEmptyKeyAndCountsAsPresent) {
     ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[2], "setFilters <>");
     EXPECT_EQ(calls[3], "makeRequest");
-}
-
-struct BridgeCase {
-    std::string table;
-    std::string unit;
-    std::vector<std::string> keys;
-    std::string text;
-};
-
-TEST_F(KeyedCollectors, WithoutABridgeEachCollectorSaysSoInItsOwnWords) {
-    const std::string keyed = "Error: failed getting JNI pointer.";
-    const std::string plain = "Error: getThreadInstance failed.";
-    std::vector<BridgeCase> cases = {{"PCYGRPSTAT", "kx3gsagt", {}, plain},
-                                     {"PCYAGTOTOH", "kx3ahagt", {}, plain},
-                                     {"PCYAGTITOH", "kx3ihagt", {}, plain}};
-    for (const KeyedCase& c : KeyedCases())
-        cases.push_back({c.table, c.unit, c.required, c.table == "PCYSTATUS" ? plain : keyed});
-    for (const BridgeCase& c : cases) {
-        SCOPED_TRACE(c.table);
-        TraceCapture trace(("error," + c.unit + "=error+flow").c_str());
-        hoa::StopWorkers();  // fresh worker threads hold no bridge yet
-        hoa::StartWorkers(1);
-        MappedRows(1, 33).Write();
-        std::string error;
-        const unsigned long id = hoa::OpenRequest(c.table, Conditions(c.keys), &error);
-        ASSERT_NE(id, 0u) << error;
-        const int counted = RequestsCounted();
-        g_failNextBridge = true;
-        hoa::Sample sample;
-        ASSERT_TRUE(hoa::SampleRequest(id, &sample, &error)) << error;
-        EXPECT_FALSE(g_failNextBridge) << "the bridge was asked for";
-        EXPECT_EQ(sample.count, 0);
-        EXPECT_EQ(RequestsCounted(), counted);
-        EXPECT_TRUE(RecordedCalls().empty());
-        EXPECT_EQ(trace.Texts(c.unit, "TakeSample"), (std::vector<std::string>{"Entry", c.text, "Exit"}));
-        EXPECT_TRUE(hoa::CloseRequest(id, &error)) << error;
-    }
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The CATTYPE collector with a real Java virtual machine and a test
-// GetAllCategoryType: one row per category type, the frame's failures.
+// GetAllCategoryType: one row per category type, the frame's failures; its
+// text without a bridge is kx3nobridge_test's.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +11,6 @@
 #include "kx3svcrows.h"
 #include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
-
-// The next nothrow allocation of a bridge fails (kx3svc_jvm_main.cpp).
-extern std::atomic<bool> g_failNextBridge;
 
 namespace {
 
@@ -57,15 +54,6 @@ TEST_F(CategoryTypes, NoCategoryTypesGiveNoRowsAndAreNotCounted) {
     EXPECT_EQ(SampleOnce("CATTYPE").count, 0);
     EXPECT_EQ(RequestsCounted(), counted);
     EXPECT_EQ(RecordedCalls().back(), "getNumberRows") << "nothing to clear";
-}
-
-TEST_F(CategoryTypes, WithoutABridgeTheSampleSaysSoAndEndsEmpty) {
-    Scenario().Row({"7", "Web Applications"}).Write();
-    TraceCapture trace("error");
-    g_failNextBridge = true;
-    EXPECT_EQ(SampleOnce("CATTYPE").count, 0);
-    EXPECT_FALSE(g_failNextBridge) << "the bridge was asked for";
-    EXPECT_EQ(trace.Texts("kx3caagt", "TakeSample"), std::vector<std::string>{"Error: failed getting JNI pointer."});
 }
 
 }  // namespace

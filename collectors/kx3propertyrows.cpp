@@ -1,12 +1,12 @@
 // setValue of the property collectors.
-#include "collectors/kx3property.h"
+#include "collectors/kx3propertyrows.h"
 
 #include <cstdio>
 
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
 
-namespace kx3property {
+namespace kx3propertyrows {
 
 int SetValue(const kx3_property_order* orders, int numOrders, int order, int32_t* property, char* value,
              unsigned valueWidth, SimpleJNI& bridge, const char* const* keys, RAS1_EPB& epb) {
@@ -49,4 +49,4 @@ int SetValue(const kx3_property_order* orders, int numOrders, int order, int32_t
     return 1;
 }
 
-}  // namespace kx3property
+}  // namespace kx3propertyrows

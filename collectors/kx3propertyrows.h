@@ -27,7 +27,7 @@ struct kx3_property_order {
     const char* countMessage;  // Count: traced with the value at per-row level
 };
 
-namespace kx3property {
+namespace kx3propertyrows {
 
 // A property collector's setValue: sets PROPERTY and VALUE (valueWidth bytes)
 // of one record for the order, from row 0 of the bridge's current result or
@@ -37,10 +37,4 @@ namespace kx3property {
 int SetValue(const kx3_property_order* orders, int numOrders, int order, int32_t* property, char* value,
              unsigned valueWidth, SimpleJNI& bridge, const char* const* keys, RAS1_EPB& epb);
 
-}  // namespace kx3property
-
-// The "setValue" trace point of a property collector, in its own unit.
-#define KX3_PROPERTY_TRACE_POINT(t)                                                               \
-    namespace {                                                                                   \
-    RAS1_EPB epbSetValue(kx3_##t##_collector_unit, "setValue", KX3_TRACE_BUILD);                  \
-    }
+}  // namespace kx3propertyrows

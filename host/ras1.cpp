@@ -172,7 +172,8 @@ void ChooseFileLocked() {
 bool OpenFileLocked() {
     ChooseFileLocked();
     if (g_file) return true;
-    g_file = std::fopen(FileNameState().c_str(), "a");
+    // Binary: the same bytes on every platform, and sizes that count them.
+    g_file = std::fopen(FileNameState().c_str(), "ab");
     if (!g_file) return false;
     std::fseek(g_file, 0, SEEK_END);
     long pos = std::ftell(g_file);

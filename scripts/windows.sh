@@ -3,7 +3,8 @@
 #
 #   scripts/windows.sh build   builds build-win/kx3agent.exe, kx3crypt.exe, the
 #                              service probe and the tests
-#   scripts/windows.sh test    runs the Windows tests under wine
+#   scripts/windows.sh test    runs the Windows tests under wine (further
+#                              arguments go to ctest, e.g. -R windows)
 #
 # libsodium has no mingw package in Debian: its Debian source package is
 # fetched once (apt-get source through a private apt configuration, which
@@ -122,19 +123,29 @@ start_wine() {
     trap end_wineserver EXIT
     wineserver -p >/dev/null 2>&1
     wineserver_started=1
-    wine wineboot -i >/dev/null 2>&1 || wine wineboot >/dev/null 2>&1
+    wine wineboot >/dev/null 2>&1
 }
+
+# Tests of Linux behaviour that Windows does not share, with the reason:
+# - seconds as a 32-bit long (Windows) end in 2038: no timestamps in 2899 or 2900
+# - kx3_strtok has no slot table on Windows (the runtime's strtok keeps the
+#   position per thread): no slot exhaustion, no "Using threadID" trace;
+#   tests/windows covers the Windows tokenizer
+# - opening a directory fails with another system text than Linux's
+linux_only='^util\.TimestampFarFuture\.|^util\.Cases/Timestamp\..*/9990701120000000$'
+linux_only+='|^util\.Strtok\.(RowTraceNamesTheThreadAndTheString|The257thConcurrentHolderGetsNullAndTheMessage)$'
+linux_only+='|^host\.qnv\.QnvFile\.MissingOrUnreadableFileIsTracedWithTheSystemsReason$'
 
 do_test() {
     [ -f "$out/CTestTestfile.cmake" ] || { echo "no Windows build in $out: run '$0 build' first" >&2; exit 1; }
     echo "== Windows tests under wine"
     start_wine
-    (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 300)
+    (cd "$out" && ctest --output-on-failure -j"$jobs" --timeout 300 -E "$linux_only" "$@")
     end_wineserver
 }
 
 case "${1:-}" in
     build) do_build ;;
-    test) do_test ;;
+    test) shift; do_test "$@" ;;
     *) usage ;;
 esac

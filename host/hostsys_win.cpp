@@ -1,5 +1,6 @@
 // Windows implementation of the security and host library's system seam.
 #include "hostsys.h"
+#include "hostsys_win_acl.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -46,50 +47,6 @@ private:
     HANDLE h_;
 };
 
-// A security descriptor whose protected DACL has one entry: full control for
-// the user running the program. Nothing is inherited from the directory, so
-// no other account (not even Administrators or SYSTEM, unless the program
-// runs as one of them) may open the file.
-class OwnerOnlyDescriptor {
-public:
-    bool Build(std::string* error) {
-        HANDLE rawToken = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return Fail(error);
-        Handle token(rawToken);
-        DWORD needed = 0;
-        GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
-        if (needed == 0) return Fail(error);
-        user_.resize(needed);
-        if (!GetTokenInformation(token.get(), TokenUser, user_.data(), needed, &needed)) return Fail(error);
-        PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
-
-        DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
-        acl_.resize(aclSize);
-        PACL acl = reinterpret_cast<PACL>(acl_.data());
-        if (!InitializeAcl(acl, aclSize, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
-            !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
-            !SetSecurityDescriptorOwner(&descriptor_, sid, FALSE) ||
-            !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
-            !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
-            return Fail(error);
-        attributes_.nLength = sizeof attributes_;
-        attributes_.lpSecurityDescriptor = &descriptor_;
-        attributes_.bInheritHandle = FALSE;
-        return true;
-    }
-    SECURITY_ATTRIBUTES* attributes() { return &attributes_; }
-
-private:
-    static bool Fail(std::string* error) {
-        *error = OsError(GetLastError());
-        return false;
-    }
-    std::vector<unsigned char> user_;
-    std::vector<unsigned char> acl_;
-    SECURITY_DESCRIPTOR descriptor_{};
-    SECURITY_ATTRIBUTES attributes_{};
-};
-
 bool WriteAll(HANDLE file, const unsigned char* data, size_t size) {
     while (size > 0) {
         DWORD chunk = size > 0x100000 ? 0x100000 : static_cast<DWORD>(size);
@@ -116,6 +73,37 @@ std::string Dotted(const in_addr& address) {
 }
 
 }  // namespace
+
+bool OwnerOnlyDescriptor::Build(std::string* error) {
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return Fail(error);
+    Handle token(rawToken);
+    DWORD needed = 0;
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
+    if (needed == 0) return Fail(error);
+    user_.resize(needed);
+    if (!GetTokenInformation(token.get(), TokenUser, user_.data(), needed, &needed)) return Fail(error);
+    PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+
+    DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid);
+    acl_.resize(aclSize);
+    PACL acl = reinterpret_cast<PACL>(acl_.data());
+    if (!InitializeAcl(acl, aclSize, ACL_REVISION) || !AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
+        !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !SetSecurityDescriptorOwner(&descriptor_, sid, FALSE) ||
+        !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+        return Fail(error);
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+    return true;
+}
+
+bool OwnerOnlyDescriptor::Fail(std::string* error) {
+    *error = OsError(GetLastError());
+    return false;
+}
 
 CreateResult CreateExclusiveFile(const std::string& path, const unsigned char* data, size_t size,
                                  std::string* error) {

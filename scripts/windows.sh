@@ -121,7 +121,9 @@ end_wineserver() {
 start_wine() {
     mkdir -p "$WINEPREFIX"
     trap end_wineserver EXIT
-    wineserver -p >/dev/null 2>&1
+    # Fails when a server of this prefix is already up (a run that was
+    # interrupted): that one is used, and ended like our own.
+    wineserver -p >/dev/null 2>&1 || true
     wineserver_started=1
     wine wineboot >/dev/null 2>&1
 }

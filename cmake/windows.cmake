@@ -38,7 +38,7 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 __USE_MINGW_ANSI_STDIO
 
 # The test groups built for Windows (tests/<group>): those that start no
 # Java virtual machine.
-set(KX3_WINDOWS_TEST_DIRS util host tables windows)
+set(KX3_WINDOWS_TEST_DIRS util host tables framework windows)
 
 add_compile_options("SHELL:-include ${CMAKE_SOURCE_DIR}/host/posix_compat_win.h")
 

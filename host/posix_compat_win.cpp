@@ -3,6 +3,7 @@
 
 #include <windows.h>
 #include <direct.h>
+#include <fcntl.h>
 #include <io.h>
 
 #include <cerrno>
@@ -29,6 +30,8 @@ extern "C" int unsetenv(const char* name) {
     }
     return _putenv_s(name, "") == 0 ? 0 : -1;
 }
+
+extern "C" int pipe(int fds[2]) { return _pipe(fds, 64 * 1024, _O_BINARY); }
 
 extern "C" char* mkdtemp(char* pattern) {
     size_t length = pattern ? std::strlen(pattern) : 0;

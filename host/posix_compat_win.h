@@ -19,6 +19,9 @@ void explicit_bzero(void* buffer, size_t size);
 int setenv(const char* name, const char* value, int overwrite);
 int unsetenv(const char* name);
 
+// An anonymous pipe in binary mode: fds[0] reads, fds[1] writes.
+int pipe(int fds[2]);
+
 // Replaces the trailing XXXXXX of pattern and creates that directory;
 // pattern on success, null otherwise.
 char* mkdtemp(char* pattern);

@@ -25,3 +25,7 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKX3_SANITIZE=ON -DKX3_BUILD_
       -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -LE jvm)
+
+echo "== Windows build (i686) and its tests under wine"
+./scripts/windows.sh build
+./scripts/windows.sh test

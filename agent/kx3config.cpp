@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/kx3build.h"
+#include "agent/kx3platform.h"
 #include "agent/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "bss1.h"
@@ -293,7 +294,7 @@ bool kx3ReadEnvironment() {
             // Without KX3_CONFIG_DIR the directory part is empty and the
             // file is looked for in the root directory.
             const char* configDir = environmentValue("KX3_CONFIG_DIR");
-            std::string path = std::string(configDir ? configDir : "") + "/" + kx3_agent_name + "_x3" + ".cfg";
+            std::string path = std::string(configDir ? configDir : "") + kx3PathSeparator + kx3_agent_name + "_x3" + ".cfg";
             kx3CopySetting(KX3_ConfigPath, sizeof KX3_ConfigPath, path.c_str(), "KX3_CONFIG_DIR");
             ok = true;
         }

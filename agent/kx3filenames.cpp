@@ -1,8 +1,9 @@
-// The message file and history file names, relative to the working
-// directory the agent runs in.
+// The message file and history file names: relative to the working
+// directory on Linux, in the executable's directory on Windows.
 #include <string>
 
 #include "agent/kx3build.h"
+#include "agent/kx3platform.h"
 #include "agent/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "bss1.h"
@@ -10,14 +11,13 @@
 
 namespace {
 
-constexpr char kPathSeparator = '/';
-
-// Writes "./<name>" into a path setting. Even a name that starts with '/'
-// gets the prefix, so the file always lies below the working directory. A
-// name too long for the field is cut and traced under variable.
+// Writes "./<name>" (Windows: "<executable's directory>\<name>") into a
+// path setting. Even a name that starts with '/' gets the prefix, so the file
+// always lies below that directory. A name too long for the field is cut and
+// traced under variable.
 void setRelativePath(char* setting, const char* name, const char* variable) {
-    std::string path = std::string(".") + kPathSeparator + name;
-    kx3CopySetting(setting, KX3_PATH_SIZE, path.c_str(), variable);
+    std::string path = kx3FileDirectory() + name;
+    kx3CopySetting(setting, kx3FileNameSize, path.c_str(), variable);
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // prepare_startup: the agent's identity, its environment and configuration
 // file, then the Java virtual machine.
-#include <sys/utsname.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include "agent/kx3build.h"
 #include "agent/kx3main.h"
+#include "agent/kx3platform.h"
 #include "agent/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "hoa.h"
@@ -38,8 +37,7 @@ void prepare_startup(int /*argc*/, char** /*argv*/) {
     // Agent name from the node name; "$UNKNOWN$" when the system cannot say.
     std::memset(kx3_agent_name, 0, sizeof kx3_agent_name);
     std::strcpy(kx3_agent_name, "$UNKNOWN$");
-    struct utsname system;
-    if (uname(&system) == 0) kx3AgentNameFromNodeName(system.nodename, kx3_agent_name, sizeof kx3_agent_name);
+    kx3AgentNameFromSystem(kx3_agent_name, sizeof kx3_agent_name);
     HOA_SetHostname(kx3_agent_name);
 
     std::memset(kx3_system_name, ' ', sizeof kx3_system_name);

@@ -236,7 +236,8 @@ bool OpenFileLocked() {
     if (g_file) return true;
     std::string openError;
     if (!g_toStandardError) {
-        g_file = std::fopen(FileNameState().c_str(), "a");
+        // Binary: the same bytes on every platform, and sizes that count them.
+        g_file = std::fopen(FileNameState().c_str(), "ab");
         if (g_file) {
             std::fseek(g_file, 0, SEEK_END);
             long pos = std::ftell(g_file);

@@ -3,7 +3,9 @@
 // thread-specific key, and releasing the library at process exit.
 #include "jni/kx3sjni.h"
 
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <pthread.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include "agent/kx3settings.h"
 #include "bss1.h"
+#include "jni/kx3sjni_platform.h"
 #include "jni/kx3sjnitrace.h"
 
 void* SimpleJNI::_hLibVM = nullptr;
@@ -56,6 +59,8 @@ jint JNICALL SimpleJNI::RAS1_JVM_Error(FILE* /*stream*/, const char* format, va_
     return 0;
 }
 
+#ifndef _WIN32
+// Windows: kx3sjni_win.cpp.
 void* SimpleJNI::loadDll(const char* /*javaHome*/) {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll", ctbld00);
     unsigned level = RAS1_Sync(epb);
@@ -84,6 +89,8 @@ void* SimpleJNI::loadDll(const char* /*javaHome*/) {
     return handle;
 }
 
+#endif
+
 void SimpleJNI::loadVM() {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "loadVM", ctbld00);
     unsigned level = RAS1_Sync(epb);
@@ -98,15 +105,20 @@ void SimpleJNI::loadVM() {
     _hLibVM = loadDll(KX3_JavaHome);
     KX3_TRACE_DETAIL("DLL's Loaded");
 
-    std::string classPath = settingText(KX3_JavaHome, sizeof KX3_JavaHome) + ":";
+    using kx3jni::kClassPathSeparator;
+    using kx3jni::kDirectorySeparator;
+    std::string classPath = settingText(KX3_JavaHome, sizeof KX3_JavaHome) + kClassPathSeparator;
     KX3_TRACE_DETAIL("Loading KX3 Jars from classpath<%s>", KX3_CLASSPATH);
     const std::string clientDir = settingText(KX3_CLASSPATH, sizeof KX3_CLASSPATH);
-    for (const char* archive : kClientArchives) classPath += clientDir + "/" + archive + ":";
+    for (const char* archive : kClientArchives)
+        classPath += clientDir + kDirectorySeparator + archive + kClassPathSeparator;
     const std::string driverDir = settingText(KX3_JDBCPath, sizeof KX3_JDBCPath);
-    for (const char* archive : kDriverArchives) classPath += driverDir + "/" + archive + ":";
+    for (const char* archive : kDriverArchives)
+        classPath += driverDir + kDirectorySeparator + archive + kClassPathSeparator;
     KX3_TRACE_DETAIL("JAR Path<%s>", classPath.c_str());
 
     std::vector<std::string> optionText = {"-Djava.class.path=" + classPath, "vfprintf", "-Xcheck:jni"};
+    for (std::string& option : kx3jni::PlatformOptions()) optionText.push_back(std::move(option));
     const char* extraOption = BSS1_GetEnv("KX3_JVM_OPTIONS", nullptr);
     if (extraOption != nullptr) optionText.emplace_back(extraOption);
     std::vector<JavaVMOption> options(optionText.size());
@@ -122,7 +134,7 @@ void SimpleJNI::loadVM() {
     initArgs.options = options.data();
     initArgs.ignoreUnrecognized = JNI_TRUE;
 
-    _pCreateJavaVM = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(dlsym(_hLibVM, "JNI_CreateJavaVM"));
+    _pCreateJavaVM = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(kx3jni::LibraryEntry(_hLibVM, "JNI_CreateJavaVM"));
     if (_pCreateJavaVM == nullptr) {
         KX3_TRACE_ERROR("Error: JNI_CreateJavaVM failed");
         KX3_TRACE_ERROR("Exiting ...");
@@ -146,6 +158,7 @@ void SimpleJNI::loadVM() {
         KX3_TRACE_ERROR("Exiting ...");
         std::exit(1);
     }
+    kx3jni::AfterVirtualMachineStarted();
 }
 
 void SimpleJNI::unloadVM() {
@@ -153,7 +166,7 @@ void SimpleJNI::unloadVM() {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
     KX3_TRACE_DETAIL("Unloading Java Virtual Machine...");
-    if (_hLibVM != nullptr) dlclose(_hLibVM);
+    if (_hLibVM != nullptr) kx3jni::ReleaseLibrary(_hLibVM);
     _hLibVM = nullptr;
 }
 

@@ -14,7 +14,15 @@ packages=(
   postgresql libpostgresql-jdbc-java
   libedit-dev tmux
   dpkg-dev lintian systemd
+  # The Windows build (scripts/windows.sh): the i686 cross compiler, wine to
+  # run its tests, and what libsodium's Debian source needs to be built.
+  g++-mingw-w64-i686-posix wine wine32:i386 autoconf automake libtool dpkg-dev file
 )
+
+# wine32 is an i386 package.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -ne 0 ]; then sudo dpkg --add-architecture i386; else dpkg --add-architecture i386; fi
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,5 +38,6 @@ fi
 echo "Installing missing packages: ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then SUDO=sudo; else SUDO=; fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt job may hold the lock for a while.
+$SUDO apt-get -o DPkg::Lock::Timeout=900 update -qq
+$SUDO apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"

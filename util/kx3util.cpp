@@ -89,6 +89,8 @@ char* KX3_NewCopyNoPad(char* src, int length) {
     return copy;
 }
 
+#ifndef _WIN32
+// Windows: kx3strtok_win.cpp.
 char* kx3_strtok(char* str, char* delimiters) {
     static RAS1_EPB epb(kUnit, "kx3_strtok", ctbld00);
     unsigned level = RAS1_Sync(epb);
@@ -134,3 +136,4 @@ char* kx3_strtok(char* str, char* delimiters) {
     slot->threadId = 0;
     return nullptr;
 }
+#endif

@@ -4,16 +4,15 @@
 // standard output.
 #include <sodium.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "cry.h"
+#include "kx3crypt_terminal.h"
 
 namespace {
 
@@ -37,35 +36,6 @@ void PrintUsage(FILE* out) {
                  "On a terminal the password is asked for twice and not echoed; from a pipe\n"
                  "the first line is taken.\n",
                  kProgram);
-}
-
-// The terminal's settings while echo is off, restored on every way out,
-// including the signals that end the program.
-struct termios g_savedTerminal;
-volatile sig_atomic_t g_echoOff = 0;
-
-void RestoreTerminal() {
-    if (g_echoOff) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_savedTerminal);
-        g_echoOff = 0;
-    }
-}
-
-void OnSignal(int signalNumber) {
-    RestoreTerminal();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-bool EchoOff() {
-    if (tcgetattr(STDIN_FILENO, &g_savedTerminal) != 0) return false;
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(s, OnSignal);
-    struct termios quiet = g_savedTerminal;
-    quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    quiet.c_lflag |= ECHONL;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) return false;
-    g_echoOff = 1;
-    return true;
 }
 
 // Password bytes, wiped when released.

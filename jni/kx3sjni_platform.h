@@ -1,0 +1,26 @@
+// Where the bridge's start-up differs between Linux and Windows: the class
+// path's separators, the options only one platform passes, and the library
+// symbol lookup and release. loadDll itself has one source per platform.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kx3jni {
+
+// Between a directory and an archive ("/", "\\") and after each class path
+// entry (":", ";").
+extern const char kDirectorySeparator[];
+extern const char kClassPathSeparator[];
+
+// Options after "-Xcheck:jni": none on Linux; "-Xrs" on Windows, where the
+// agent's own console handler decides about log-off and Ctrl+C.
+std::vector<std::string> PlatformOptions();
+
+void* LibraryEntry(void* library, const char* name);
+void ReleaseLibrary(void* library);
+
+// Runs once the log worker has started: on Windows installs logoffHandler.
+void AfterVirtualMachineStarted();
+
+}  // namespace kx3jni

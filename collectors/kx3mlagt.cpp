@@ -2,7 +2,6 @@
 // (collectors/kx3mlrecord.h reads it).
 #include "collectors/kx3mlagt.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -12,6 +11,7 @@
 #include <ctime>
 
 #include "agent/kx3settings.h"
+#include "platform.h"
 #include "collectors/kx3mlrecord.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
@@ -25,25 +25,6 @@ using kx3messagelog::kLineBufferSize;
 using kx3messagelog::kMaxRowsPerSample;
 constexpr int kTraceBound = kLineBufferSize - 1;
 
-// Opens the message file for reading when it is a regular file. The open
-// does not wait (a pipe without a writer would block it for ever); a pipe,
-// a device or a folder is refused, *notRegular telling so.
-std::FILE* OpenRegularFile(const char* path, bool* notRegular) {
-    *notRegular = false;
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        *notRegular = true;
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* file = ::fdopen(fd, "r");
-    if (file == nullptr) ::close(fd);
-    return file;
-}
-
 }  // namespace
 
 int kx3_messagelog_agent::TakeSampleConstructor() {
@@ -51,7 +32,7 @@ int kx3_messagelog_agent::TakeSampleConstructor() {
     if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_ENTRY);
     skippingLine_ = false;
     bool notRegular = false;
-    msgFile_ = OpenRegularFile(KX3_MsgFileName, &notRegular);
+    msgFile_ = kx3host::platform::OpenRegularFile(KX3_MsgFileName, &notRegular);
     if (msgFile_ == nullptr) {
         if (level & RAS1_LEVEL_ERROR)
             RAS1_Printf(epbTakeSampleConstructor, __LINE__, "Error: cannot open file [%s]%s", KX3_MsgFileName,

@@ -2,6 +2,7 @@
 // Windows build can supply its own.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace kx3host {
@@ -38,6 +39,23 @@ InputWait WaitForInput(int fd);
 long ReadInput(int fd, char* buffer, unsigned long size);
 bool IsTerminal(int fd);
 constexpr int kStandardInput = 0;
+
+// Opens path for reading (binary) when it is a regular file. The open never
+// waits (a named pipe without a writer would block it for ever); a pipe, a
+// device or a folder is refused with *notRegular set. Null on failure, with
+// errno telling why when *notRegular is false.
+std::FILE* OpenRegularFile(const char* path, bool* notRegular);
+
+// True when others than the owner may read or write the file; *mode gets its
+// permission bits. Windows answers false: files there carry access lists,
+// and the key file is made with one that grants its owner alone.
+bool OthersMayAccess(const char* path, unsigned* mode);
+
+enum class ProcessLock { Locked, HeldByAnother, Failed };
+// An exclusive advisory lock on the file (created when missing), held until
+// the process ends; the file then holds the process id. *error says why on
+// Failed.
+ProcessLock LockForProcess(const char* path, std::string* error);
 
 }  // namespace platform
 }  // namespace kx3host

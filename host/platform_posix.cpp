@@ -4,9 +4,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -149,6 +153,63 @@ long ReadInput(int fd, char* buffer, unsigned long size) {
 }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+}  // namespace platform
+}  // namespace kx3host
+
+namespace kx3host {
+namespace platform {
+
+std::FILE* OpenRegularFile(const char* path, bool* notRegular) {
+    *notRegular = false;
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        *notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+bool OthersMayAccess(const char* path, unsigned* mode) {
+    struct stat info;
+    if (::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    *mode = static_cast<unsigned>(info.st_mode & 07777);
+    return (info.st_mode & (S_IRWXG | S_IRWXO)) != 0;
+}
+
+ProcessLock LockForProcess(const char* path, std::string* error) {
+    int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0644);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return ProcessLock::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        if (failure == EWOULDBLOCK) return ProcessLock::HeldByAnother;
+        *error = std::strerror(failure);
+        return ProcessLock::Failed;
+    }
+    // The descriptor stays open: the lock ends with the process. The text is
+    // for the operator; the lock is what counts.
+    char pid[32];
+    int length = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
+    if (::ftruncate(fd, 0) == 0) {
+        ssize_t written = ::write(fd, pid, static_cast<size_t>(length));
+        (void)written;
+    }
+    return ProcessLock::Locked;
+}
 
 }  // namespace platform
 }  // namespace kx3host

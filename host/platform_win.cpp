@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace kx3host {
 namespace platform {
@@ -121,6 +124,15 @@ bool StopRequested() { return g_stopRequested.load(); }
 
 void ClearStopRequest() { g_stopRequested.store(false); }
 
+void WaitForWakeup() {
+    PrepareWakeup();
+    HANDLE wakeup = g_wakeup.load();
+    // Without the event nothing rings: look again every second, since the
+    // stop flags are set all the same.
+    if (wakeup != nullptr) WaitForSingleObject(wakeup, INFINITE);
+    else Sleep(1000);
+}
+
 void RingWakeup() {
     HANDLE wakeup = g_wakeup.load();
     if (wakeup != nullptr) SetEvent(wakeup);
@@ -159,6 +171,60 @@ long ReadInput(int fd, char* buffer, unsigned long size) {
 }
 
 bool IsTerminal(int fd) { return _isatty(fd) != 0; }
+
+}  // namespace platform
+}  // namespace kx3host
+
+namespace kx3host {
+namespace platform {
+
+std::FILE* OpenRegularFile(const char* path, bool* notRegular) {
+    *notRegular = false;
+    // Named pipes and devices live outside the file system's folders
+    // (\\.\pipe\, \\.\CON ...), and CreateFile on them could wait: look at
+    // the attributes first, then open.
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        errno = ENOENT;
+        return nullptr;
+    }
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0 ||
+        std::strncmp(path, "\\\\.\\", 4) == 0 || std::strncmp(path, "//./", 4) == 0) {
+        *notRegular = true;
+        return nullptr;
+    }
+    return std::fopen(path, "rb");
+}
+
+bool OthersMayAccess(const char*, unsigned* mode) {
+    *mode = 0;
+    return false;
+}
+
+ProcessLock LockForProcess(const char* path, std::string* error) {
+    HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = "system error " + std::to_string(GetLastError());
+        return ProcessLock::Failed;
+    }
+    OVERLAPPED whole = {};
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
+        const DWORD failure = GetLastError();
+        CloseHandle(file);
+        if (failure == ERROR_LOCK_VIOLATION || failure == ERROR_IO_PENDING) return ProcessLock::HeldByAnother;
+        *error = "system error " + std::to_string(failure);
+        return ProcessLock::Failed;
+    }
+    // The handle stays open: the lock ends with the process.
+    char pid[32];
+    int length = std::snprintf(pid, sizeof pid, "%lu\r\n", static_cast<unsigned long>(GetCurrentProcessId()));
+    DWORD written = 0;
+    SetFilePointer(file, 0, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    WriteFile(file, pid, static_cast<DWORD>(length), &written, nullptr);
+    return ProcessLock::Locked;
+}
 
 }  // namespace platform
 }  // namespace kx3host

@@ -2,15 +2,12 @@
 // syntax described in host/README.md ("Configuration file syntax").
 #include "qnv.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "platform.h"
 #include "ras1.h"
 
 namespace QNV {
@@ -236,20 +233,11 @@ bool ConfigParser::parseConfigFromFile(const char* path, AgentConfig* config) {
     // Only a regular file is read: the open does not wait for a pipe's
     // writer, and a pipe or a device, which could block the start-up for
     // ever or never end, is refused.
-    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return parser.Fail(0, std::string("cannot open: ") + std::strerror(errno));
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return parser.Fail(0, "cannot open: not a regular file");
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    FILE* file = ::fdopen(fd, "rb");
-    if (!file) {
-        const int error = errno;
-        ::close(fd);
-        return parser.Fail(0, std::string("cannot open: ") + std::strerror(error));
-    }
+    bool notRegular = false;
+    FILE* file = kx3host::platform::OpenRegularFile(path, &notRegular);
+    if (!file)
+        return parser.Fail(0, notRegular ? std::string("cannot open: not a regular file")
+                                         : std::string("cannot open: ") + std::strerror(errno));
     std::unique_ptr<FILE, int (*)(FILE*)> closer(file, std::fclose);
     // Read one byte more than allowed to tell a file at the limit from a larger one.
     std::string text(kMaxFileBytes + 1, '\0');

@@ -17,6 +17,7 @@
 
 namespace {
 
+#if defined(__GLIBC__)  // default thread attributes are a GNU extension
 // Makes every thread created without attributes ask for more stack than the
 // address space holds, so that creating it fails as it does when the system
 // is out of threads or memory.
@@ -64,6 +65,7 @@ TEST(Workers, ThreadsThatCannotBeCreatedAreReportedNotThrown) {
     EXPECT_NE(0u, id) << error;
     hoa::ResetForTest();
 }
+#endif
 
 TEST(RowObjects, AnAllocationFailureInTheConstructorLeavesTheManagerUnlocked) {
     TestManager table;

@@ -58,7 +58,7 @@ public:
     void TakeSample() override {
         if (stopFirst_) HOA_Shutdown(1);
         if (const char* mark = std::getenv("PROBE_STUCK_MARK")) std::fclose(std::fopen(mark, "w"));
-        for (;;) pause();
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
     }
 
 private:

@@ -249,6 +249,7 @@ TEST(QnvFile, MissingOrUnreadableFileIsTracedWithTheSystemsReason) {
 
 // A configuration that is a device or a pipe is refused before it is read:
 // reading one could block the start-up for ever or never end.
+#ifndef _WIN32
 TEST(QnvFile, OnlyARegularFileIsRead) {
     ScratchDir dir;
     const std::string fifo = dir.File("pipe.cfg");
@@ -274,6 +275,7 @@ TEST(QnvFile, OnlyARegularFileIsRead) {
     }
     writer.join();
 }
+#endif
 
 TEST(QnvFile, FileLargerThanTheLimitIsRefused) {
     TraceCapture trace;

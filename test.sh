@@ -8,9 +8,16 @@ cd "$(dirname "$0")"
 source scripts/java-env.sh
 
 jobs=$(nproc)
+# ccache, when there, keeps a second build of the same sources cheap; paths
+# are taken relative to the checkout so that another clone hits it too.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 
 echo "== build"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" "${launcher[@]}" >/dev/null
 cmake --build build -j"$jobs"
 
 echo "== tests"
@@ -22,7 +29,7 @@ echo "== the agent as a service: Debian package, lintian, systemd unit, no conso
 
 echo "== tests without a Java virtual machine, under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DKX3_SANITIZE=ON -DKX3_BUILD_BENCHMARKS=OFF \
-      -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" >/dev/null
+      -DJava_JAVAC_EXECUTABLE="$JAVA_HOME/bin/javac" "${launcher[@]}" >/dev/null
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ctest --output-on-failure -j"$jobs" -LE jvm)
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake g++ pkg-config git
+  build-essential cmake g++ pkg-config git ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libsodium-dev libmicrohttpd-dev libsystemd-dev
   prometheus curl

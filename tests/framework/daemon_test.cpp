@@ -99,12 +99,12 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     environment_["KX3_HTTP_LISTEN"] = address;
     auto probe = Start({"--no-console"});
 
-    // Ready once both tables are registered; standard input (/dev/null) is
+    // Ready once every table is registered; standard input (/dev/null) is
     // at its end from the start and does not stop it.
     std::string messages = notify.ReceiveUntil("READY=1", seconds(60));
-    EXPECT_EQ("STATUS=Loading tables\nREADY=1\nSTATUS=Serving 2 tables\n", messages);
+    EXPECT_EQ("STATUS=Loading tables\nREADY=1\nSTATUS=Serving 4 tables\n", messages);
     std::string trace = TraceFile::ReadFile(Trace());
-    size_t registered = trace.find("Registered table KX3.STOPPER.");
+    size_t registered = trace.find("Registered table KX3.STUCKSTOP.");
     size_t ready = trace.find("READY=1");
     ASSERT_NE(std::string::npos, registered) << trace;
     ASSERT_NE(std::string::npos, ready) << trace;

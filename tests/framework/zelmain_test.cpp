@@ -200,12 +200,13 @@ TEST(Zelmain, SighupReopensTheTraceAndTheConsoleGoesOn) {
     ScopedEnv levels("KX3_TRACE", "error,hoa=all");
     Probe probe;
     probe.Send("TABLES\n");
-    probe.ReadUntil("KX3.STOPPER\n");
+    probe.ReadUntil("KX3.STUCKSTOP\n");
     std::filesystem::rename(trace, trace + ".1");
     probe.Signal(SIGHUP);
     probe.Send("TABLES\nQUIT\n");
     EXPECT_EQ(0, probe.Wait());
-    EXPECT_EQ("KX3.TESTTAB\nKX3.STOPPER\nKX3.TESTTAB\nKX3.STOPPER\n", probe.output);
+    const std::string tables = "KX3.TESTTAB\nKX3.STOPPER\nKX3.STUCK\nKX3.STUCKSTOP\n";
+    EXPECT_EQ(tables + tables, probe.output);
     EXPECT_NE(std::string::npos, TraceFile::ReadFile(trace).find(" hoa zelmain: Exit"));
     EXPECT_EQ(std::string::npos, TraceFile::ReadFile(trace + ".1").find(" hoa zelmain: Exit"));
 }

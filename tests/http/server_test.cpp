@@ -163,7 +163,7 @@ protected:
         return out.str();
     }
     static constexpr const char* kConsoleBeta =
-        "name  count  code\n----  -----  ----\nbeta      2  B2\n(1 rows)\n";
+        "name  count  code\n----  -----  ----\nbeta      2  B2\n(1 row)\n";
 
     hoa::http::Server server;
 };

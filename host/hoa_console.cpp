@@ -384,9 +384,12 @@ bool RunConsoleOnInput(int fd, std::ostream& out) {
     LineSplitter splitter;
     std::deque<InputLine> lines;
     // Nobody reads the answers any more (standard output closed): working
-    // on would be working for nobody.
+    // on would be working for nobody. A process that never had an output (a
+    // Windows service has null standard handles) has lost nothing; its
+    // console only waits for the stop request.
+    const bool hadOutput = out.good();
     auto outputLost = [&]() {
-        if (out.good()) return false;
+        if (!hadOutput || out.good()) return false;
         if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)
             RAS1_Printf(epb, __LINE__, "Error: console output cannot be written; the console ends.\n");
         return true;

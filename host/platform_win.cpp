@@ -170,7 +170,13 @@ long ReadInput(int fd, char* buffer, unsigned long size) {
     }
 }
 
-bool IsTerminal(int fd) { return _isatty(fd) != 0; }
+// A console, not any character device: _isatty also says yes for NUL, which
+// is what a service's standard input may be.
+bool IsTerminal(int fd) {
+    HANDLE handle = InputHandle(fd);
+    DWORD mode = 0;
+    return handle != nullptr && _isatty(fd) != 0 && GetConsoleMode(handle, &mode) != 0;
+}
 
 }  // namespace platform
 }  // namespace kx3host

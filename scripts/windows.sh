@@ -134,9 +134,16 @@ start_wine() {
 #   position per thread): no slot exhaustion, no "Using threadID" trace;
 #   tests/windows covers the Windows tokenizer
 # - opening a directory fails with another system text than Linux's
+# - the runtime's time functions start at 1970: no time stamps of negative years
+# - an open file cannot be renamed, and there is no SIGHUP: no trace reopening
+#   after the file was moved away
+# - GoogleTest's simple regular expressions on Windows have no [^...]
 linux_only='^util\.TimestampFarFuture\.|^util\.Cases/Timestamp\..*/9990701120000000$'
 linux_only+='|^util\.Strtok\.(RowTraceNamesTheThreadAndTheString|The257thConcurrentHolderGetsNullAndTheMessage)$'
 linux_only+='|^host\.qnv\.QnvFile\.MissingOrUnreadableFileIsTracedWithTheSystemsReason$'
+linux_only+='|^host\.ras1\.Ras1Console\.NothingIsWrittenToStdoutAndStderrOnlyWhenTheFileCannotBeOpened$'
+linux_only+='|^util\.TimestampFarPast\.|^util\.Cases/Timestamp\..*/-[0-9]+$'
+linux_only+='|^host\.ras1\.Ras1Reopen\.|^host\.ras1\.Ras1Open\.StandardErrorOnRequestAndWhenTheFileCannotBeOpened$'
 
 do_test() {
     [ -f "$out/CTestTestfile.cmake" ] || { echo "no Windows build in $out: run '$0 build' first" >&2; exit 1; }

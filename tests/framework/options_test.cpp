@@ -38,7 +38,7 @@ TEST(FrameworkOptions, ReadsTheCommandLine) {
         {"option with a value it does not take", {"--no-console=yes"}, "127.0.0.1:1", false, false,
          "\"--no-console=yes\""},
         {"short option", {"-n"}, nullptr, false, false, "\"-n\""},
-        {"word that is no option", {"test"}, nullptr, false, false, "\"test\""},
+        {"word that is no option", {"bogus"}, nullptr, false, false, "\"bogus\""},
         {"unknown after a known one", {"--no-console", "--daemon"}, "127.0.0.1:1", false, false, "\"--daemon\""},
         {"case matters", {"--NO-CONSOLE"}, "127.0.0.1:1", false, false, "\"--NO-CONSOLE\""},
     };

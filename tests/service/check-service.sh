@@ -106,19 +106,29 @@ rows=$(cd "$run" && printf 'SELECT * FROM WRMAPP\nQUIT\n' | "${agent_env[@]}" "$
 echo "WRMAPP: $rows"
 
 # Starts an agent without a console in the run directory; sets agent_pid and
-# http_address. $1: the program.
+# http_address. $1: the program. The port is free when chosen but another
+# process may take it before the agent binds it: an agent that ends at start
+# says why (its trace's errors), and is tried again on another port, three
+# times at most.
 start_daemon() {
-  rm -f "$run/kx3agent_trace.log" "$run/agent.out" "$run/agent.err"
-  http_address="127.0.0.1:$(free_port)"
-  (cd "$run" && exec "${agent_env[@]}" KX3_HTTP_LISTEN="$http_address" "$1" --no-console \
-     </dev/null >"$run/agent.out" 2>"$run/agent.err") &
-  agent_pid=$!
-  for _ in $(seq 600); do
-    grep -q " hoa RunWithoutConsole: Entry" "$run/kx3agent_trace.log" 2>/dev/null && return 0
-    kill -0 "$agent_pid" 2>/dev/null || fail "$1 ended at start: $(cat "$run/agent.err")"
-    sleep 0.1
+  local attempt
+  for attempt in 1 2 3; do
+    rm -f "$run/kx3agent_trace.log" "$run/agent.out" "$run/agent.err"
+    http_address="127.0.0.1:$(free_port)"
+    (cd "$run" && exec "${agent_env[@]}" KX3_HTTP_LISTEN="$http_address" "$1" --no-console \
+       </dev/null >"$run/agent.out" 2>"$run/agent.err") &
+    agent_pid=$!
+    for _ in $(seq 600); do
+      grep -q " hoa RunWithoutConsole: Entry" "$run/kx3agent_trace.log" 2>/dev/null && return 0
+      kill -0 "$agent_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$agent_pid" 2>/dev/null; then fail "$1 did not begin serving within 60 s"; fi
+    wait "$agent_pid" || true
+    echo "attempt $attempt: $1 ended at start: $(cat "$run/agent.err")" >&2
+    grep -h "Error" "$run/kx3agent_trace.log" >&2 || true
   done
-  fail "$1 did not begin serving within 60 s"
+  fail "$1 ended at start three times"
 }
 
 # One GET /tables/WRMAPP: status 200 and at least one row.

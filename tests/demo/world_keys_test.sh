@@ -3,29 +3,10 @@
 # under a password drawn from the system's random source, with which the
 # HTTPS server starts. Usage: world_keys_test.sh <build dir> <JDK home>
 set -euo pipefail
-build_dir=$1
-export JAVA_HOME=$2
-world="$(cd "$(dirname "$0")/../../demo" && pwd)/world.sh"
-run_dir=$(mktemp -d "${TMPDIR:-/tmp}/kx3-world-keys.XXXXXX")
+# shellcheck source=tests/demo/world_scratch.sh
+source "$(dirname "$0")/world_scratch.sh"
 umask 022 # what a user typically has; the secrets must not depend on it
-
-cleanup() {
-  "$world" stop "$build_dir" "$run_dir" >/dev/null 2>&1 || true
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-cat >"$run_dir/test_x3.cfg" <<CFG
-KX3WSPORT = 0
-KX3QZSEC = YES
-KX3DBNAME = $run_dir/product.db
-KX3_KEYSTORE_FILE = $run_dir/agent.jks
-CFG
+write_config YES
 KX3_DEMO_FEED_SECONDS=3600 "$world" start "$build_dir" "$run_dir" 2>"$run_dir/start.log" ||
   fail "world.sh start: $(cat "$run_dir/start.log")"
 

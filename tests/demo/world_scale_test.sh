@@ -4,28 +4,9 @@
 # them; a scale that is not a number is refused.
 # Usage: world_scale_test.sh <build dir> <JDK home>
 set -euo pipefail
-build_dir=$1
-export JAVA_HOME=$2
-world="$(cd "$(dirname "$0")/../../demo" && pwd)/world.sh"
-run_dir=$(mktemp -d "${TMPDIR:-/tmp}/kx3-world-scale.XXXXXX")
-
-cleanup() {
-  "$world" stop "$build_dir" "$run_dir" >/dev/null 2>&1 || true
-  rm -rf "$run_dir"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-cat >"$run_dir/test_x3.cfg" <<CFG
-KX3WSPORT = 0
-KX3QZSEC = NO
-KX3DBNAME = $run_dir/product.db
-KX3_KEYSTORE_FILE = $run_dir/agent.jks
-CFG
+# shellcheck source=tests/demo/world_scratch.sh
+source "$(dirname "$0")/world_scratch.sh"
+write_config NO
 
 for bad in 0 -1 abc 10000; do
   if KX3_DEMO_SCALE=$bad "$world" status "$build_dir" "$run_dir" >/dev/null 2>"$run_dir/refused.log"; then

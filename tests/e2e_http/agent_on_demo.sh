@@ -69,6 +69,10 @@ wait_for() {
 # The demo world, with the history left still after its first fill so that
 # two samples taken one after the other see the same rows.
 "$source_dir/demo/setup.sh" "$build" "$run" 2>/dev/null
+# A caller may add NAME=value settings to the agent's environment in agent_env.
+for setting in ${agent_env:-}; do
+  printf 'export %q\n' "$setting" >>"$run/env.sh"
+done
 sed -i "s/^KX3WSPORT = .*/KX3WSPORT = $(free_port)/" "$run"/*_x3.cfg
 KX3_DEMO_FEED_SECONDS=3600 "$source_dir/demo/world.sh" start "$build" "$run" 2>/dev/null
 

@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3platform.h"
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "bss1.h"
 #include "cry.h"
 #include "qnv.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ constexpr PasswordKind kDatabasePassword = {"KX3DBPWD", "DB login", "login"};
 void decryptPassword(const QNV::ConfigSection* section, const PasswordKind& kind, char* setting, size_t size) {
     static RAS1_EPB epb(kUnit, "decryptPassword", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     std::string cipherText;
     if (!lookup(section, kind.key, &cipherText)) {
@@ -119,15 +120,13 @@ void decryptPassword(const QNV::ConfigSection* section, const PasswordKind& kind
             }
         }
     }
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 // Section qzmsconfig: web-service URL, login, key store.
 void readManagementServer(const QNV::ConfigSection* section) {
     static RAS1_EPB epb(kUnit, "readManagementServer", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     std::string secure;
     lookup(section, "KX3QZSEC", &secure);
@@ -143,15 +142,13 @@ void readManagementServer(const QNV::ConfigSection* section) {
     decryptPassword(section, kLoginPassword, KX3_Password, sizeof KX3_Password);
     readText(section, "KX3_KEYSTORE_FILE", KX3_keyStoreFileName, sizeof KX3_keyStoreFileName);
     decryptPassword(section, kKeyStorePassword, KX3_keyStoreFilePwd, sizeof KX3_keyStoreFilePwd);
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 // Section qzrtconfig: time-outs and message-log limits.
 void readRuntime(const QNV::ConfigSection* section) {
     static RAS1_EPB epb(kUnit, "readRuntime", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     readInteger(section, "KX3OTOTTS", &KX3_OTOT_Hours);
     readInteger(section, "KX3INOTTS", &KX3_InstanceOT_Hours);
@@ -160,15 +157,13 @@ void readRuntime(const QNV::ConfigSection* section) {
     if (level & RAS1_LEVEL_DETAIL)
         RAS1_Printf(epb, __LINE__, "KX3_OTOT_Hours=%d KX3_InstanceOT_Hours=%d KX3_MsgLog_Exp_Days=%d KX3_MsgLog_Max_Msgs=%d",
                     KX3_OTOT_Hours, KX3_InstanceOT_Hours, KX3_MsgLog_Exp_Days, KX3_MsgLog_Max_Msgs);
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 // Section qzdbconfig: the product database.
 void readDatabase(const QNV::ConfigSection* section) {
     static RAS1_EPB epb(kUnit, "readDatabase", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     readText(section, "KX3DBTYPE", KX3_DatabaseType, sizeof KX3_DatabaseType);
     readText(section, "KX3DBHOST", KX3_DatabaseHostName, sizeof KX3_DatabaseHostName);
@@ -183,8 +178,6 @@ void readDatabase(const QNV::ConfigSection* section) {
                     "KX3_DatabaseUserId<%s> KX3_JDBCPath<%s> ",
                     KX3_DatabaseType, KX3_DatabaseHostName, KX3_DatabasePort, KX3_DatabaseName, KX3_DatabaseUserId,
                     KX3_JDBCPath);
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 // Section qzeuconfig: display settings. The section is optional: without
@@ -193,15 +186,13 @@ void readDatabase(const QNV::ConfigSection* section) {
 void readDisplay(const QNV::ConfigSection* section) {
     static RAS1_EPB epb(kUnit, "readDisplay", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     readInteger(section, "KX3HRSDISP", &KX3_HoursDisplay);
     readInteger(section, "KX3SUMMINT", &KX3_SummarizationInterval);
     if (level & RAS1_LEVEL_DETAIL)
         RAS1_Printf(epb, __LINE__, "KX3_HoursDisplay=%d KX3_SummarizationInterval=%d ", KX3_HoursDisplay,
                     KX3_SummarizationInterval);
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 // The keys the agent reads, per section: anything else is most likely a
@@ -270,7 +261,7 @@ bool kx3CopySetting(char* setting, size_t size, const char* value, const char* n
 bool kx3ReadEnvironment() {
     static RAS1_EPB epb(kUnit, "kx3ReadEnvironment", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     bool ok = false;
 
     const char* javaHomeVariable = "KX3_JAVA_HOME";
@@ -300,14 +291,14 @@ bool kx3ReadEnvironment() {
         }
     }
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, ok ? 1 : 0);
+    flow.Return(ok ? 1 : 0);
     return ok;
 }
 
 bool kx3ReadConfiguration() {
     static RAS1_EPB epb(kUnit, "kx3ReadConfiguration", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     restoreConfigurationDefaults();
     bool ok = false;
 
@@ -356,6 +347,6 @@ bool kx3ReadConfiguration() {
         }
     }
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, ok ? 1 : 0);
+    flow.Return(ok ? 1 : 0);
     return ok;
 }

@@ -3,7 +3,7 @@
 // would append to the same message and trace files).
 #include <string>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3startup.h"
 #include "cry.h"
 #include "platform.h"

@@ -4,12 +4,14 @@
 
 #include <cstdlib>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3metrics.h"
 #include "agent/kx3startup.h"
+#include "collectors/kx3collectors.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 #include "tables/kx3tables.h"
 
 const char* const kx3_affinities[3] = {
@@ -20,39 +22,32 @@ const char* const kx3_affinities[3] = {
 
 namespace {
 
-// The tables in the order they register. A table whose initialiser fails
-// is simply not served; the others still are.
+// The tables in the order they register: the catalogue's. A table whose
+// initialiser fails is simply not served; the others still are.
 int (*const kTableInitialisers[])() = {
-    kx3_pcyagtagtp_init, kx3_pcyagtilst_init, kx3_pcyagtotot_init, kx3_pcyagtprop_init, kx3_pcyagtstat_init,
-    kx3_pcyagtitop_init, kx3_pcygrpprop_init, kx3_pcygrpstat_init, kx3_messagelog_init, kx3_pcyprop_init,
-    kx3_properties_init, kx3_pcystatus_init,  kx3_cattype_init,    kx3_pcyagtotoh_init, kx3_pcyagtitoh_init,
-    kx3_tranname_init,   kx3_tranprop_init,   kx3_wrmapp_init,     kx3_wrmatrend_init,  kx3_wrmtran_init,
-    kx3_wrmttrend_init,  kx3_wrmworst_init,   kx3_wrmappreq_init,  kx3_wrmartrend_init, kx3_wrmtranreq_init,
-    kx3_wrmtrtrend_init, kx3_wrmserver_init,  kx3_wrmstrend_init,  kx3_wrmclient_init,  kx3_wrmctrend_init,
-    kx3_catapp_init,     kx3_catatrend_init,  kx3_cattran_init,    kx3_catttrend_init,  kx3_catserver_init,
-    kx3_catstrend_init,  kx3_catclient_init,  kx3_catctrend_init,
+#define KX3_TABLE(t, TABLE, cc, version, date) kx3_##t##_init,
+#include "tables/kx3catalogue.def"
 };
-static_assert(sizeof kTableInitialisers / sizeof kTableInitialisers[0] == 38, "the agent serves 38 tables");
 
 }  // namespace
 
 int LoadAgents() {
     static RAS1_EPB epb("kx3main", "LoadAgents", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     for (const char* affinity : kx3_affinities) HOA_SetAffinity(affinity);
+    kx3_ConnectCollectors();
     for (auto initialise : kTableInitialisers) initialise();
     kx3_RegisterMetrics();
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
-    return 0;
+    return flow.Return(0);
 }
 
 int CtMain(int argc, char** argv) {
     static RAS1_EPB epb("kx3main", "CtMain", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     // Registered first, so that it also runs on the fatal exits of start-up,
     // before any virtual machine exists.
@@ -64,6 +59,5 @@ int CtMain(int argc, char** argv) {
 
     int status = zelmain(argc, argv);
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, status);
-    return status;
+    return flow.Return(status);
 }

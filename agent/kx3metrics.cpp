@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "hoa_http_endpoints.h"
 #include "jni/kx3sjni.h"
 #include "tables/kx3catalogue.h"

@@ -2,7 +2,7 @@
 #include <sys/utsname.h>
 
 #include "agent/kx3platform.h"
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 
 const char kx3PathSeparator = '/';

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3main.h"
 #include "agent/kx3scm.h"
 #include "hoa.h"

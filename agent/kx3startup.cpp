@@ -3,15 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3main.h"
 #include "agent/kx3platform.h"
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "hoa.h"
 #include "host1.h"
 #include "jni/kx3sjni.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ namespace {
 void prepare_startup(int /*argc*/, char** /*argv*/) {
     static RAS1_EPB epb("kx3main", "prepare_startup", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     // Product identity and the table loader.
     std::strcpy(kx3_product_code, "X3");
@@ -50,6 +51,4 @@ void prepare_startup(int /*argc*/, char** /*argv*/) {
     if (!kx3ReadConfiguration()) endProcess();
 
     SimpleJNI::loadVM();
-
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3main.h"
 #include "agent/kx3scm.h"
 #include "agent/kx3service.h"
+#include "jni/kx3sjni_platform.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 
 namespace {
 constexpr size_t kMaxOptionLength = 260;
@@ -19,9 +21,10 @@ constexpr size_t kMaxOptionLength = 260;
 int main(int argc, char** argv) {
     static RAS1_EPB epb("kx3service", "main", ctbld00);
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     kx3CreateServiceLock();
+    kx3jni::SetConsoleHandler(logoffHandler);
     if (argc > 1) {
         char option[kMaxOptionLength + 1] = {};
         std::strncpy(option, argv[1], kMaxOptionLength);
@@ -43,6 +46,5 @@ int main(int argc, char** argv) {
             ErrorHandler("In StartServiceCtrlDispatcher", static_cast<int>(control.LastError()));
     }
     kx3DeleteServiceLock();
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0);
-    return 0;
+    return flow.Return(0);
 }

@@ -4,6 +4,7 @@
 
 #include "hoa.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 #include "tables/kx3tables.h"
 #include "tables/kx3trace.h"
 
@@ -44,13 +45,9 @@
 // TakeSampleConstructor and TakeSampleDestructor that only trace.
 #define KX3_COLLECTOR_NO_KEYS(t)                                                                  \
     int kx3_##t##_agent::TakeSampleConstructor() {                                                \
-        unsigned level = RAS1_Sync(epbTakeSampleConstructor);                                     \
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_ENTRY); \
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_EXIT); \
+        FlowTrace flow(epbTakeSampleConstructor, RAS1_Sync(epbTakeSampleConstructor));            \
         return 0;                                                                                 \
     }                                                                                             \
     void kx3_##t##_agent::TakeSampleDestructor() {                                                \
-        unsigned level = RAS1_Sync(epbTakeSampleDestructor);                                      \
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_ENTRY); \
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_EXIT); \
+        FlowTrace flow(epbTakeSampleDestructor, RAS1_Sync(epbTakeSampleDestructor));              \
     }

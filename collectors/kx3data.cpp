@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "collectors/kx3policyrow.h"
 #include "jni/kx3sjni.h"
 
@@ -13,18 +13,16 @@ namespace kx3data {
 
 int TakeKeys(cthoa& row, const kx3_data_table& table, char** keys, int* hours, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     if (table.hours != nullptr) *hours = *table.hours;
     if (table.keys.count > 0) kx3keys::Take(row, table.keys.names, keys, table.keys.count, epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
     return 0;
 }
 
 void ReleaseKeys(const kx3_data_table& table, char** keys, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     kx3keys::Release(keys, table.keys.count);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 namespace {
@@ -191,6 +189,7 @@ void PropertyValue(cthoa& row, SimpleJNI& bridge, char* record, int order) {
     };                                                                                             \
     KX3_DATA_DEFINE_##step(t)
 #include "collectors/kx3data.def"
+#include "ras1_flow.h"
 #undef KX3_UNPAREN
 #undef CHECKED
 #undef IGNORED

@@ -8,7 +8,7 @@
 
 #define STR(field, column) {kx3_cell::Text, offsetof(Record, field), sizeof(Record::field), column},
 #define INT(field, column) {kx3_cell::Integer, offsetof(Record, field), sizeof(Record::field), column},
-#define NOW(field) {kx3_cell::Now, offsetof(Record, field), sizeof(Record::field), 0},
+#define NOW(field) {kx3_cell::Now, offsetof(Record, field), kx3frame::StampFieldWidth<sizeof(Record::field)>(), 0},
 #define KX3_FAMILY(t, javaClass, ...)                                                             \
     namespace kx3_family_##t {                                                                    \
     using Record = kx3_##t##_data_t;                                                              \
@@ -24,7 +24,3 @@
         static_cast<int>(sizeof kx3_family_##t::cells / sizeof kx3_family_##t::cells[0]),         \
     };
 #include "collectors/kx3family.def"
-#undef KX3_FAMILY
-#undef STR
-#undef INT
-#undef NOW

@@ -5,10 +5,11 @@
 #include "collectors/kx3collector.h"
 #include "collectors/kx3frame.h"
 
-// Each family member's Java request, kx3_<t>_request.
-#define KX3_FAMILY(t, javaClass, ...) extern const kx3_java_request kx3_##t##_request;
+// Each family member's class and Java request, kx3_<t>_request.
+#define KX3_FAMILY(t, javaClass, ...)                                                             \
+    KX3_DECLARE_COLLECTOR(t)                                                                      \
+    extern const kx3_java_request kx3_##t##_request;
 #include "collectors/kx3family.def"
-#undef KX3_FAMILY
 
 // Defines a family member's collector: the frame with its table's request;
 // no keys, so its set-up and tear-down only trace.

@@ -1,19 +1,28 @@
 // The collector frame: the steps every Java collector runs for one sample.
 #include "collectors/kx3frame.h"
 
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
+
+#include "tables/kx3tables.h"
+
+// Every record has the two fields the frame fills as the frame fills them.
+#define KX3_TABLE(t, TABLE, cc, version, date)                                                   \
+    static_assert(offsetof(kx3_##t##_data_t, originnode) == 0 &&                                  \
+                      sizeof(kx3_##t##_data_t::originnode) == kx3frame::kOriginNodeWidth,         \
+                  "ORIGINNODE of " #TABLE);                                                       \
+    static_assert(sizeof(kx3_##t##_data_t::sdate_time) == kx3frame::kStampWidth, "SDATE_TIME of " #TABLE);
+#include "tables/kx3catalogue.def"
+#include "ras1_flow.h"
 
 namespace kx3frame {
 
 namespace {
-
-constexpr unsigned kOriginNodeWidth = 32;
-constexpr size_t kStampWidth = 16;
 
 // The 16-character time of a row. Formatting the local time is the dearest
 // step of a row, so it is done once per second of the sample, not per row.
@@ -79,13 +88,12 @@ int SetUpDatabaseHistory(SimpleJNI& bridge, cthoa& /*row*/) {
 void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_t recordSize, AddRowFn addRow,
                 RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     struct timespec start;
     BSS1_GetTime(&start);
 
     if (request.ready != nullptr && !request.ready(row, epb)) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
 
@@ -94,25 +102,20 @@ void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_
     SimpleJNI* bridge = SimpleJNI::getThreadInstance();
     if (bridge == nullptr) {
         if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "%s", request.noBridgeText);
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     // Each failing step has traced its own cause; the sample ends without rows.
     if (!bridge->setUpRequest(request.javaClass)) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     if (request.setUp != nullptr && !request.setUp(*bridge, row)) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     if (!bridge->makeRequest()) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     const int rows = bridge->getNumberRows();  // 0 also when the count failed
     if (rows <= 0) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
 
@@ -135,7 +138,6 @@ void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_
 
     bridge->cleardataList();
     if (request.counted) SimpleJNI::global_agent_stats.AddRequest(start);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 }  // namespace kx3frame

@@ -61,6 +61,17 @@ struct kx3_java_request {
 
 namespace kx3frame {
 
+// The two fields the frame fills in every row record, whatever the table.
+constexpr unsigned kOriginNodeWidth = 32;  // ORIGINNODE, at offset 0
+constexpr size_t kStampWidth = 16;         // SDATE_TIME and NOW cells
+
+// The width of a NOW cell's field, which must hold the whole stamp.
+template <size_t width>
+constexpr uint16_t StampFieldWidth() {
+    static_assert(width >= kStampWidth, "a NOW field holds the 16-character stamp");
+    return static_cast<uint16_t>(width);
+}
+
 constexpr const char* kNoBridgeText = "Error: getThreadInstance failed.";
 constexpr const char* kNoBridgeKeyedText = "Error: failed getting JNI pointer.";
 constexpr const char* kJavaPackage = "com/vorn/halden/kx3/";

@@ -10,11 +10,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "platform.h"
 #include "collectors/kx3mlrecord.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
+#include "ras1_flow.h"
 
 KX3_COLLECTOR_TRACE_POINTS(messagelog)
 KX3_COLLECTOR_LIFETIME(messagelog)
@@ -29,7 +30,7 @@ constexpr int kTraceBound = kLineBufferSize - 1;
 
 int kx3_messagelog_agent::TakeSampleConstructor() {
     unsigned level = RAS1_Sync(epbTakeSampleConstructor);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epbTakeSampleConstructor, level);
     skippingLine_ = false;
     bool notRegular = false;
     msgFile_ = kx3host::platform::OpenRegularFile(KX3_MsgFileName, &notRegular);
@@ -40,30 +41,27 @@ int kx3_messagelog_agent::TakeSampleConstructor() {
     } else if (level & RAS1_LEVEL_DETAIL) {
         RAS1_Printf(epbTakeSampleConstructor, __LINE__, "Opened file [%s]", KX3_MsgFileName);
     }
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleConstructor, __LINE__, RAS1_EVENT_EXIT);
     return 0;
 }
 
 void kx3_messagelog_agent::TakeSampleDestructor() {
     unsigned level = RAS1_Sync(epbTakeSampleDestructor);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epbTakeSampleDestructor, level);
     if (msgFile_ != nullptr) {
         std::fclose(msgFile_);
         msgFile_ = nullptr;
     }
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epbTakeSampleDestructor, __LINE__, RAS1_EVENT_EXIT);
 }
 
 void kx3_messagelog_agent::TakeSample() {
     RAS1_EPB& epb = epbTakeSample;
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     struct timespec start;
     BSS1_GetTime(&start);
 
     if (msgFile_ == nullptr) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
 
@@ -125,7 +123,6 @@ void kx3_messagelog_agent::TakeSample() {
     }
 
     SimpleJNI::global_agent_stats.AddRequest(start);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 bool kx3_messagelog_agent::SkipRestOfLine() {

@@ -8,11 +8,12 @@
 #include <cstring>
 #include <ctime>
 
-#include "agent/kx3build.h"
-#include "agent/kx3settings.h"
+#include "base/kx3build.h"
+#include "base/kx3settings.h"
 #include "host1.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
+#include "ras1_flow.h"
 
 KX3_COLLECTOR_TRACE_POINTS(properties)
 KX3_COLLECTOR_LIFETIME(properties)
@@ -166,7 +167,7 @@ bool FillValue(int code, const SampleState& sample, kx3_properties_data_t& recor
 void kx3_properties_agent::TakeSample() {
     RAS1_EPB& epb = epbTakeSample;
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     struct timespec start;
     BSS1_GetTime(&start);
@@ -184,23 +185,19 @@ void kx3_properties_agent::TakeSample() {
     ctbld00(&build);
     if (build == nullptr) {
         if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: ctbld00 call failed ptr invalid.");
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     if (build->info == nullptr) {
         if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: ctbld00 call failed infostr ptr invalid.");
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
 
     SimpleJNI* bridge = SimpleJNI::getThreadInstance();
     if (bridge == nullptr) {
         if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: getThreadInstance failed.");
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     if (!bridge->setUpRequest("com/vorn/halden/kx3/ManagementServerDetails")) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
     // Without the server's answer or the log worker's figures the sample goes
@@ -210,7 +207,6 @@ void kx3_properties_agent::TakeSample() {
     // One byte short of the buffers, so a display name of any length leaves
     // them terminated.
     if (bridge->getLocale(locale, kValueBufferSize - 1, timeZone, kValueBufferSize - 1) == 0) {
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return;
     }
 
@@ -234,5 +230,4 @@ void kx3_properties_agent::TakeSample() {
         AddData(&record, 1);
     }
     // The server's result stays with the bridge until its next request.
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }

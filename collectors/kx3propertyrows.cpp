@@ -5,17 +5,17 @@
 
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
+#include "ras1_flow.h"
 
 namespace kx3propertyrows {
 
 int SetValue(const kx3_property_order* orders, int numOrders, int order, int32_t* property, char* value,
              unsigned valueWidth, SimpleJNI& bridge, const char* const* keys, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
 
     if (order < 0 || order >= numOrders) {
         if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "Error: Invalid order %d", order);
-        if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
         return 0;
     }
 
@@ -45,7 +45,6 @@ int SetValue(const kx3_property_order* orders, int numOrders, int order, int32_t
         }
     }
 
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
     return 1;
 }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "bss1.h"
 #include "jni/kx3sjni_platform.h"
 #include "jni/kx3sjnitrace.h"

@@ -20,7 +20,14 @@ std::vector<std::string> PlatformOptions();
 void* LibraryEntry(void* library, const char* name);
 void ReleaseLibrary(void* library);
 
-// Runs once the log worker has started: on Windows installs logoffHandler.
+// Runs once the log worker has started: on Windows installs the console
+// handler given to SetConsoleHandler, after the virtual machine's own.
 void AfterVirtualMachineStarted();
+
+#ifdef _WIN32
+// The agent's console handler (logoffHandler), given by the agent at start-up:
+// the bridge sits below the service host and cannot name it.
+void SetConsoleHandler(int(__stdcall* handler)(unsigned long));
+#endif
 
 }  // namespace kx3jni

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "jni/kx3jnicheck.h"
 #include "jni/kx3sjni.h"
 #include "jni/kx3sjnitrace.h"

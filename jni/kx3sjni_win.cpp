@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "agent/kx3service.h"
 #include "jni/kx3sjni.h"
 #include "jni/kx3sjni_platform.h"
 #include "jni/kx3sjnitrace.h"
@@ -24,7 +23,15 @@ void* LibraryEntry(void* library, const char* name) {
 
 void ReleaseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-void AfterVirtualMachineStarted() { SetConsoleCtrlHandler(logoffHandler, TRUE); }
+namespace {
+PHANDLER_ROUTINE consoleHandler = nullptr;
+}  // namespace
+
+void SetConsoleHandler(PHANDLER_ROUTINE handler) { consoleHandler = handler; }
+
+void AfterVirtualMachineStarted() {
+    if (consoleHandler != nullptr) SetConsoleCtrlHandler(consoleHandler, TRUE);
+}
 
 }  // namespace kx3jni
 

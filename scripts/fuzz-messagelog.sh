@@ -26,14 +26,14 @@ cp -n "$root"/tests/fuzz/messagelog-corpus/* "$corpus"/
 
 # The build-information record's values are made at configure time; their
 # text does not matter to the parser.
-sed -E 's/@[A-Z_]+@/fuzz/' "$root/agent/kx3buildvalues.h.in" >"$out/generated/kx3buildvalues.h"
+sed -E 's/@[A-Z_]+@/fuzz/' "$root/base/kx3buildvalues.h.in" >"$out/generated/kx3buildvalues.h"
 
 # The parser, the tokenizer and field copies it uses, the build record every
 # trace point names, and the trace.
 clang++ -std=c++17 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$root" -I"$root/host" -I"$out/generated" \
   "$root/tests/fuzz/messagelog_fuzz.cpp" \
-  "$root/collectors/kx3mlrecord.cpp" "$root/util/kx3util.cpp" "$root/agent/kx3build.cpp" \
+  "$root/collectors/kx3mlrecord.cpp" "$root/util/kx3util.cpp" "$root/base/kx3build.cpp" \
   "$root/host/ras1.cpp" "$root/host/bss1.cpp" "$root/host/platform_posix.cpp" \
   -lpthread -o "$out/messagelog_fuzz"
 

@@ -5,7 +5,10 @@
 # ids, the scratch paths) replaced by placeholders, to <output>.
 #   scripts/trace-walk.sh <build dir> <output>
 # Two walks of two builds are compared with diff: a change that should not
-# alter what the agent does shows only the rows' data.
+# alter what the agent does shows only the rows' data. <output>.shape is the
+# same trace with the rows' data folded (per-row records, figures, the
+# virtual machine's own diagnostics and repeated records dropped), so that
+# walks of two builds on the live demo world compare equal.
 set -euo pipefail
 if [ $# -ne 2 ]; then
   echo "usage: $0 <build dir> <output>" >&2
@@ -47,4 +50,7 @@ awk '{
   printf "%06d\t%s\n", id, $0
 }' "$output.raw" | sort -s -t$'\t' -k1,1 | cut -f2- >"$output"
 rm -f "$output.raw"
+grep -v -e 'Passing row' -e 'Database call returns rows' -e 'AddData: Entry' -e 'AddData: Exit' \
+        -e 'AddRequest:' -e 'GetRequestVolume:' -e 'ras1 open:' -e 'RAS1_JVM_Error' "$output" |
+  sed -E 's/[0-9]+/N/g' | uniq >"$output.shape"
 echo "$(wc -l <"$output") trace records of $(echo "$tables" | wc -w) tables in $output" >&2

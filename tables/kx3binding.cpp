@@ -1,8 +1,11 @@
 // The work behind every table's manager and row-object base.
 #include "tables/kx3binding.h"
+#include "ras1_flow.h"
 
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace kx3binding {
 
@@ -33,15 +36,14 @@ int32_t ReadInteger(const char* field) {
 
 void ConstructBase(cthoa& row, int rowLength, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     row.SetRowLength(rowLength);
     row.SetAllocIncrement(kAllocIncrementRows);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 int AddData(cthoa& row, char* rows, int count, int rowLength, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     int status = 0;
     for (int i = 0; i < count && status == 0; ++i) {
         char* record = rows + static_cast<size_t>(i) * static_cast<size_t>(rowLength);
@@ -49,7 +51,6 @@ int AddData(cthoa& row, char* rows, int count, int rowLength, RAS1_EPB& epb) {
         if (level & RAS1_LEVEL_ROW) RAS1_Printf(epb, __LINE__, "Passing row %d to InsertRow().", i);
         status = row.InsertRow(record);
     }
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
     return status;
 }
 
@@ -78,7 +79,7 @@ int GetColumnInfo(const kx3_table_def& def, int numColumns, ColumnInfo* info, in
 
 void PrintSelf(cthoa& row, const kx3_table_def& def, RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     if (level & RAS1_LEVEL_DETAIL) {
         TableManager* manager = row.GetManager();
         RAS1_Printf(epb, __LINE__, "%s @%p <%u,%u>\n", def.baseClass, static_cast<void*>(&row), row.GetId(),
@@ -107,7 +108,6 @@ void PrintSelf(cthoa& row, const kx3_table_def& def, RAS1_EPB& epb) {
         }
         RAS1_Printf(epb, __LINE__, "}\n");
     }
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 }
 
 int AddDataToEvent(TableManager& manager, AddDataFn addData, char* rows, int count) {
@@ -128,10 +128,17 @@ int AddDataToEvent(TableManager& manager, AddDataFn addData, char* rows, int cou
 int EventArrived(TableManager* manager, int (*push)(TableManager&, char*, int), char* rows, int count,
                  RAS1_EPB& epb) {
     unsigned level = RAS1_Sync(epb);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_ENTRY);
+    FlowTrace flow(epb, level);
     int result = manager == nullptr ? 0 : push(*manager, rows, count);
-    if (level & RAS1_LEVEL_FLOW) RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
     return result;
+}
+
+cthoa* MakeRow(kx3_row_maker maker, const char* table, RequestDetail* detail, ContextInfo* info,
+               TableManager* manager) {
+    // Only a program that registers tables without connecting the collectors
+    // gets here: a fault of the program, not of the request.
+    if (maker == nullptr) throw std::logic_error(std::string("no collector is connected to table ") + table);
+    return maker(detail, info, manager);
 }
 
 int Register(TableManager* manager) {

@@ -4,7 +4,6 @@
 // registration function, manager and base from it.
 #pragma once
 
-#include <memory>
 #include <new>
 
 #include "hoa.h"
@@ -44,18 +43,24 @@ int AddDataToEvent(TableManager& manager, AddDataFn addData, char* rows, int cou
 int EventArrived(TableManager* manager, int (*push)(TableManager&, char*, int), char* rows, int count,
                  RAS1_EPB& epb);
 
+// CreateCthoa's work: the row object made by the table's row maker. Throws
+// std::logic_error naming the table when no collector is connected to it.
+cthoa* MakeRow(kx3_row_maker maker, const char* table, RequestDetail* detail, ContextInfo* info,
+               TableManager* manager);
+
 // Registers a manager just made for the table. HOA_STATUS_NO_MANAGER when
 // none was made; otherwise the framework's status.
 int Register(TableManager* manager);
 
 }  // namespace kx3binding
 
-// One table's binding. The collector kx3_<t>_agent must be declared first.
+// One table's binding.
 #define KX3_BIND_TABLE(t)                                                                         \
     const char* const kx3_##t##_application = KX3_APPLICATION;                                    \
     const char* const kx3_##t##_table = kx3_##t##_table_name;                                     \
     const char* const kx3_##t##_ident = kx3_##t##_ident_text;                                     \
     kx3_##t##_manager* kx3_##t##_static_manager = nullptr;                                        \
+    kx3_row_maker kx3_##t##_row_maker = nullptr;                                                  \
                                                                                                   \
     namespace {                                                                                   \
     RAS1_EPB epbEventArrived(kx3_##t##_binding_unit, "EventArrived", KX3_TRACE_BUILD);            \
@@ -78,10 +83,7 @@ int Register(TableManager* manager);
     kx3_##t##_manager::~kx3_##t##_manager() = default;                                            \
                                                                                                   \
     cthoa* kx3_##t##_manager::CreateCthoa(RequestDetail* detail, ContextInfo* info) {             \
-        /* A throw from either step frees the object and passes on. */                            \
-        std::unique_ptr<kx3_##t##_agent> row(new kx3_##t##_agent(detail, info, this));           \
-        row->TakeSampleConstructor();                                                             \
-        return row.release();                                                                     \
+        return kx3binding::MakeRow(kx3_##t##_row_maker, kx3_##t##_table, detail, info, this);     \
     }                                                                                             \
                                                                                                   \
     int kx3_##t##_manager::EventArrived(kx3_##t##_data_t* rows, int count) {                      \

@@ -38,20 +38,16 @@ constexpr bool IsLabelOf(const char* name, const char* label) {
     static_assert((offset) % 4 == 0, "alignment of column " #NAME);                               \
     static_assert(std::is_same_v<decltype(record::label), int32_t>, "type of " #NAME);           \
     static_assert(IsLabelOf(#NAME, #label), "label of column " #NAME);
-#define KX3_END_TABLE(t)                                                                          \
+#define KX3_END_TABLE(t, n)                                                                       \
     static_assert(std::is_standard_layout_v<record> && std::is_trivially_copyable_v<record>,      \
                   "kx3_" #t "_data_t is a flat record");                                          \
     static_assert(sizeof(record) == kx3_RowLength(kx3_##t##_def), "row length of kx3_" #t "_data_t"); \
+    static_assert(kx3_##t##_def.numColumns == (n), "column count in KX3_END_TABLE(" #t ")");      \
     static_assert(kx3_##t##_columns[0].offset == 0 &&                                             \
                       IsLabelOf("ORIGINNODE", kx3_##t##_columns[0].label),                        \
                   "kx3_" #t "_data_t begins with ORIGINNODE");                                    \
     }
 #include "tables/kx3catalogue.def"
-#undef KX3_TABLE
-#undef KX3_CHAR
-#undef KX3_TEXT
-#undef KX3_INT
-#undef KX3_END_TABLE
 #undef KX3_CHECK_TEXT
 
 const kx3_table_def* kx3_FindTableDef(const char* table) {

@@ -47,7 +47,7 @@ constexpr const char KX3_APPLICATION[] = "KX3";
 #define KX3_CHAR(NAME, label, offset, width, role) {#NAME, #label, COLUMN_TYPE_CHARACTER, offset, width, KX3_ROLE_##role},
 #define KX3_TEXT(NAME, label, offset, width, role) {#NAME, #label, COLUMN_TYPE_TEXT, offset, width, KX3_ROLE_##role},
 #define KX3_INT(NAME, label, offset) {#NAME, #label, COLUMN_TYPE_INTEGER, offset, 4, false},
-#define KX3_END_TABLE(t)                                                                          \
+#define KX3_END_TABLE(t, n)                                                                       \
     };                                                                                            \
     inline constexpr kx3_table_def kx3_##t##_def = {                                              \
         KX3_APPLICATION,                                                                          \
@@ -61,26 +61,12 @@ constexpr const char KX3_APPLICATION[] = "KX3";
         static_cast<int>(sizeof kx3_##t##_columns / sizeof kx3_##t##_columns[0]),                 \
     };
 #include "tables/kx3catalogue.def"
-#undef KX3_TABLE
-#undef KX3_CHAR
-#undef KX3_TEXT
-#undef KX3_INT
-#undef KX3_END_TABLE
 
 // All tables, in catalogue order (the loader's order).
 #define KX3_TABLE(t, TABLE, cc, version, date) &kx3_##t##_def,
-#define KX3_CHAR(NAME, label, offset, width, role)
-#define KX3_TEXT(NAME, label, offset, width, role)
-#define KX3_INT(NAME, label, offset)
-#define KX3_END_TABLE(t)
 inline constexpr const kx3_table_def* kx3_catalogue[] = {
 #include "tables/kx3catalogue.def"
 };
-#undef KX3_TABLE
-#undef KX3_CHAR
-#undef KX3_TEXT
-#undef KX3_INT
-#undef KX3_END_TABLE
 
 constexpr int KX3_NUM_TABLES = static_cast<int>(sizeof kx3_catalogue / sizeof kx3_catalogue[0]);
 

@@ -16,13 +16,14 @@
 #define KX3_CHAR(NAME, label, offset, width, role) char label[width];
 #define KX3_TEXT(NAME, label, offset, width, role) char label[width];
 #define KX3_INT(NAME, label, offset) int32_t label;
-#define KX3_END_TABLE(t) };
+#define KX3_END_TABLE(t, n) };
 #include "tables/kx3catalogue.def"
-#undef KX3_TABLE
-#undef KX3_CHAR
-#undef KX3_TEXT
-#undef KX3_INT
-#undef KX3_END_TABLE
+
+// Makes a row object of a table: its collector, constructed and keyed by
+// TakeSampleConstructor. Collectors live in the layer above this one, which
+// connects one maker to each table (kx3_ConnectCollectors) before the tables
+// are registered.
+using kx3_row_maker = cthoa* (*)(RequestDetail* detail, ContextInfo* info, TableManager* manager);
 
 // Classes, globals and registration. Virtual slots of kx3_<t>_manager:
 // destructor, Shutdown (inherited), CreateCthoa. Virtual slots of
@@ -55,15 +56,8 @@
     extern const char* const kx3_##t##_table;                                                     \
     extern const char* const kx3_##t##_ident;                                                     \
     extern kx3_##t##_manager* kx3_##t##_static_manager;                                           \
+    /* What CreateCthoa makes the row object with; null until a collector is connected. */       \
+    extern kx3_row_maker kx3_##t##_row_maker;                                                     \
     /* Creates and registers the table's manager: the framework's status. */                     \
     int kx3_##t##_init();
-#define KX3_CHAR(NAME, label, offset, width, role)
-#define KX3_TEXT(NAME, label, offset, width, role)
-#define KX3_INT(NAME, label, offset)
-#define KX3_END_TABLE(t)
 #include "tables/kx3catalogue.def"
-#undef KX3_TABLE
-#undef KX3_CHAR
-#undef KX3_TEXT
-#undef KX3_INT
-#undef KX3_END_TABLE

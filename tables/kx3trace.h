@@ -1,7 +1,7 @@
 // What the binding's and the collectors' trace points are registered with.
 #pragma once
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "ras1.h"
 
 // The build-information function every trace point names, so that the trace

@@ -1,7 +1,7 @@
 // The agent's request statistics.
 #include "util/kx3stats.h"
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "bss1.h"
 #include "ras1.h"
 

@@ -2,7 +2,7 @@
 // thread, so there is no slot table and never a lack of slots.
 #include <cstring>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "ras1.h"
 #include "util/kx3util.h"
 

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "bss1.h"
 #include "ras1.h"
 

@@ -14,7 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
+#include "collectors/kx3collectors.h"
 #include "hoa.h"
 #include "hoa_request.h"
 #include "jni/kx3sjni.h"
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     ras1::Configure("error");
     StartTestVirtualMachine();
+    kx3_ConnectCollectors();
     kx3_wrmapp_init();
     WrmappRequest request;
     g_request = &request;

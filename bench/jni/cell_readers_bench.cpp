@@ -11,7 +11,7 @@
 #include <map>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
 

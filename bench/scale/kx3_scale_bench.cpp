@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
+#include "collectors/kx3collectors.h"
 #include "hoa.h"
 #include "hoa_request.h"
 #include "jni/kx3sjni.h"
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
                         1e6);
     }
     StartVirtualMachine();
+    kx3_ConnectCollectors();
     kx3_wrmapp_init();
     {
         WrmappRequest warm;

@@ -4,7 +4,7 @@
 #include <regex>
 #include <string>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "cry.h"
 #include "temp_dir.h"

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "temp_dir.h"
 #include "trace_file.h"

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "hoa.h"
 #include "host1.h"

@@ -1,5 +1,6 @@
 // The index of the tables in tables/README.md against the catalogue, the
-// collector .def files and the files on disk, row by row.
+// collector .def files and the sources, written and made by the build, row
+// by row.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 namespace {
 
 const std::string kSourceDir = KX3_SOURCE_DIR;
+const std::string kBinaryDir = KX3_BINARY_DIR;
 const std::string kJavaPackage = "com/vorn/halden/kx3/";
 
 // What the collector .def files say of a table.
@@ -22,6 +24,7 @@ struct DefEntry {
     const char* table;
     const char* kind;
     const kx3_java_request* request;
+    const char* def;      // the .def file that holds its line
     const char* binding;  // the line its collector source must hold
 };
 
@@ -32,12 +35,13 @@ const char* DataKind(const char* step, int numKeys) {
 
 const std::vector<DefEntry>& DefEntries() {
     static const std::vector<DefEntry> entries = {
-#define KX3_FAMILY(t, javaClass, ...) {kx3_##t##_table_name, "family", &kx3_##t##_request, "KX3_FAMILY_COLLECTOR(" #t ")"},
+#define KX3_FAMILY(t, javaClass, ...) {kx3_##t##_table_name, "family", &kx3_##t##_request, "kx3family.def", "KX3_FAMILY_COLLECTOR(" #t ")"},
 #include "collectors/kx3family.def"
 #undef KX3_FAMILY
 #define KEYS(...) (kx3data::KeyColumns{__VA_ARGS__}.count)
 #define KX3_DATA(t, className, step, keyColumns, settings, ...) \
-    {kx3_##t##_table_name, DataKind(#step, keyColumns), &kx3_##t##_request, "KX3_DATA_COLLECTOR(" #t ")"},
+    {kx3_##t##_table_name, DataKind(#step, keyColumns), &kx3_##t##_request, "kx3data.def",          \
+     "KX3_DATA_COLLECTOR(" #t ")"},
 #include "collectors/kx3data.def"
     };
     return entries;
@@ -119,15 +123,17 @@ TEST(TableIndex, LinksTheBindingAndTheCollectorOfEachTable) {
     for (int i = 0; i < KX3_NUM_TABLES; ++i) {
         const kx3_table_def& def = *kx3_catalogue[i];
         SCOPED_TRACE(def.table);
+        const std::string binding = std::string(def.bindingUnit) + ".cpp";
+        EXPECT_EQ(rows[i][2], "`" + binding + "`");
+        EXPECT_TRUE(FileExists(kBinaryDir + "/tables/" + binding)) << binding;
         std::string text, target;
-        ASSERT_TRUE(ParseLink(rows[i][2], text, target)) << rows[i][2];
-        EXPECT_EQ(text, std::string(def.bindingUnit) + ".cpp");
-        EXPECT_EQ(target, text);
-        EXPECT_TRUE(FileExists(kSourceDir + "/tables/" + target)) << target;
         ASSERT_TRUE(ParseLink(rows[i][3], text, target)) << rows[i][3];
-        EXPECT_EQ(text, std::string(def.collectorUnit) + ".cpp");
         EXPECT_EQ(target, "../collectors/" + text);
         EXPECT_TRUE(FileExists(kSourceDir + "/tables/" + target)) << target;
+        // A collector written as data is named by its .def file; one of its
+        // own by its source.
+        const DefEntry* entry = FindDefEntry(def.table);
+        EXPECT_EQ(text, entry != nullptr ? std::string(entry->def) : std::string(def.collectorUnit) + ".cpp");
     }
 }
 
@@ -140,8 +146,13 @@ TEST(TableIndex, NamesTheJavaClassAndKindOfEachCollector) {
         SCOPED_TRACE(def.table);
         const std::string& javaClass = rows[i][4];
         const std::string& kind = rows[i][5];
-        const std::string collector = ReadFile(kSourceDir + "/collectors/" + def.collectorUnit + ".cpp");
-        if (const DefEntry* entry = FindDefEntry(def.table)) {
+        const std::string source = std::string(def.collectorUnit) + ".cpp";
+        const DefEntry* entry = FindDefEntry(def.table);
+        // The source of a collector as data is made by the build.
+        const std::string collector =
+            ReadFile((entry != nullptr ? kBinaryDir : kSourceDir) + "/collectors/" + source);
+        ASSERT_FALSE(collector.empty()) << source;
+        if (entry != nullptr) {
             ++fromDefs;
             EXPECT_EQ(kind, entry->kind);
             EXPECT_EQ(kJavaPackage + javaClass, entry->request->javaClass);

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "kx3policytest.h"
 #include "kx3tracecapture.h"
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "collectors/kx3gpagt.h"
-#include "collectors/kx3ppagt.h"
+#include "collectors/kx3collectors.h"
 #include "jni/kx3sjni.h"
 #include "kx3policytest.h"
 #include "kx3tracecapture.h"

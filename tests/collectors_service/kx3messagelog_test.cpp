@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "collectors/kx3mlrecord.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3build.h"
-#include "agent/kx3settings.h"
+#include "base/kx3build.h"
+#include "base/kx3settings.h"
 #include "collectors/kx3pragt.h"
 #include "host1.h"
 #include "jni/kx3sjni.h"

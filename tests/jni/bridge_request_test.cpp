@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "bridge_test_support.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 
 void SetSetting(char* field, size_t size, const std::string& text) {
     std::memset(field, 0, size);

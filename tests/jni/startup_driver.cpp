@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "jni/kx3sjni.h"
 
 namespace {

@@ -10,6 +10,7 @@
 #include "hoa.h"
 #include "hoa_internal.h"
 #include "hoa_request.h"
+#include "collectors/kx3collectors.h"
 #include "tables/kx3binding.h"
 #include "tables/kx3tables.h"
 
@@ -67,6 +68,7 @@ class EventArrived : public ::testing::Test {
 protected:
     void SetUp() override {
         hoa::ResetForTest();
+        kx3_ConnectCollectors();
         kx3_wrmapp_init();
         ASSERT_NE(kx3_wrmapp_static_manager, nullptr);
     }

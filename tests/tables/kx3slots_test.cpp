@@ -8,8 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "collectors/kx3tnagt.h"
-#include "collectors/kx3waagt.h"
+#include "collectors/kx3collectors.h"
 #include "tables/kx3tables.h"
 
 namespace {

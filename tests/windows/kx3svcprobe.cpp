@@ -20,7 +20,7 @@
 #include <fstream>
 #include <string>
 
-#include "agent/kx3build.h"
+#include "base/kx3build.h"
 #include "agent/kx3main.h"
 #include "agent/kx3scm.h"
 #include "hoa.h"

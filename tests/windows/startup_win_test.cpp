@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "agent/kx3platform.h"
-#include "agent/kx3settings.h"
+#include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "temp_dir.h"
 #include "trace_file.h"

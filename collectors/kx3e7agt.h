@@ -1,6 +1,0 @@
-// Collector of the CATCLIENT table.
-#pragma once
-
-#include "collectors/kx3collector.h"
-
-KX3_DECLARE_COLLECTOR(catclient)

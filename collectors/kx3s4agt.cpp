@@ -1,6 +1,0 @@
-// Collector of the WRMTRTREND table: the collector frame with the table's Java
-// class and mapping (kx3family.def).
-#include "collectors/kx3s4agt.h"
-#include "collectors/kx3family.h"
-
-KX3_FAMILY_COLLECTOR(wrmtrtrend)

@@ -1,5 +1,0 @@
-// Collector of the PCYSTATUS table, declared with the other data collectors
-// from its entry in kx3data.def.
-#pragma once
-
-#include "collectors/kx3data.h"

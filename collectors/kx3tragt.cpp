@@ -1,6 +1,0 @@
-// Collector of the WRMTTREND table: the collector frame with the table's Java
-// class and mapping (kx3family.def).
-#include "collectors/kx3tragt.h"
-#include "collectors/kx3family.h"
-
-KX3_FAMILY_COLLECTOR(wrmttrend)

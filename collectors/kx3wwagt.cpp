@@ -1,6 +1,0 @@
-// Collector of the WRMWORST table: the collector frame with the table's Java
-// class and mapping (kx3family.def).
-#include "collectors/kx3wwagt.h"
-#include "collectors/kx3family.h"
-
-KX3_FAMILY_COLLECTOR(wrmworst)

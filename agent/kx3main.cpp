@@ -39,7 +39,7 @@ int LoadAgents() {
     for (const char* affinity : kx3_affinities) HOA_SetAffinity(affinity);
     kx3_ConnectCollectors();
     for (auto initialise : kTableInitialisers) initialise();
-    kx3_RegisterMetrics();
+    kx3RegisterMetrics();
 
     return flow.Return(0);
 }

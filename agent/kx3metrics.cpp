@@ -40,7 +40,7 @@ std::vector<hoa::http::Family> AgentFigures() {
 
 }  // namespace
 
-void kx3_RegisterMetrics() {
+void kx3RegisterMetrics() {
     std::vector<hoa::http::MetricTable> tables;
     for (const kx3_table_def* def : kx3_catalogue) {
         hoa::http::MetricTable table;

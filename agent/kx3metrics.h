@@ -4,4 +4,4 @@
 #pragma once
 
 // Called by LoadAgents once the tables are registered.
-void kx3_RegisterMetrics();
+void kx3RegisterMetrics();

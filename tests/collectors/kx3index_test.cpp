@@ -37,7 +37,6 @@ const std::vector<DefEntry>& DefEntries() {
     static const std::vector<DefEntry> entries = {
 #define KX3_FAMILY(t, javaClass, ...) {kx3_##t##_table_name, "family", &kx3_##t##_request, "kx3family.def", "KX3_FAMILY_COLLECTOR(" #t ")"},
 #include "collectors/kx3family.def"
-#undef KX3_FAMILY
 #define KEYS(...) (kx3data::KeyColumns{__VA_ARGS__}.count)
 #define KX3_DATA(t, className, step, keyColumns, settings, ...) \
     {kx3_##t##_table_name, DataKind(#step, keyColumns), &kx3_##t##_request, "kx3data.def",          \

@@ -49,7 +49,6 @@ const std::vector<FrameCollector>& FrameCollectors() {
     static const std::vector<FrameCollector> collectors = {
 #define KX3_FAMILY(t, javaClass, ...) {kx3_##t##_table_name, nullptr},
 #include "collectors/kx3family.def"
-#undef KX3_FAMILY
 #define KX3_DATA(t, className, step, keyColumns, settings, ...) {kx3_##t##_table_name, &kx3_##t##_entry.keys},
 #include "collectors/kx3data.def"
     };

@@ -87,11 +87,8 @@ int SetUpDatabaseHistory(SimpleJNI& bridge, cthoa& /*row*/) {
 
 void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_t recordSize, AddRowFn addRow,
                 RAS1_EPB& epb) {
-    unsigned level = RAS1_Sync(epb);
-    FlowTrace flow(epb, level);
-
-    struct timespec start;
-    BSS1_GetTime(&start);
+    SampleStart sample(epb);
+    const unsigned level = sample.level;
 
     if (request.ready != nullptr && !request.ready(row, epb)) {
         return;
@@ -137,7 +134,7 @@ void TakeSample(cthoa& row, const kx3_java_request& request, char* record, size_
     }
 
     bridge->cleardataList();
-    if (request.counted) SimpleJNI::global_agent_stats.AddRequest(start);
+    if (request.counted) SimpleJNI::global_agent_stats.AddRequest(sample.time);
 }
 
 }  // namespace kx3frame

@@ -9,7 +9,9 @@
 #include <cstdint>
 
 #include "hoa.h"
+#include "bss1.h"
 #include "ras1.h"
+#include "ras1_flow.h"
 
 class SimpleJNI;
 
@@ -81,6 +83,16 @@ int SetUpDatabase(SimpleJNI& bridge, cthoa& row);
 // setupDBH with the same eight settings, for the classes that read the
 // product database.
 int SetUpDatabaseHistory(SimpleJNI& bridge, cthoa& row);
+
+// How every sample begins: the trace point synced, its entry traced (its
+// exit follows on every path out) and the start time taken for the agent's
+// statistics.
+struct SampleStart {
+    explicit SampleStart(RAS1_EPB& epb) : level(RAS1_Sync(epb)), flow(epb, level) { BSS1_GetTime(&time); }
+    unsigned level;
+    FlowTrace flow;
+    struct timespec time;
+};
 
 // Hands one record to the row object's AddData; its status is not used.
 using AddRowFn = int (*)(cthoa& row, char* record);

@@ -12,6 +12,7 @@
 
 #include "base/kx3settings.h"
 #include "platform.h"
+#include "collectors/kx3frame.h"
 #include "collectors/kx3mlrecord.h"
 #include "jni/kx3sjni.h"
 #include "util/kx3util.h"
@@ -55,11 +56,8 @@ void kx3_messagelog_agent::TakeSampleDestructor() {
 
 void kx3_messagelog_agent::TakeSample() {
     RAS1_EPB& epb = epbTakeSample;
-    unsigned level = RAS1_Sync(epb);
-    FlowTrace flow(epb, level);
-
-    struct timespec start;
-    BSS1_GetTime(&start);
+    kx3frame::SampleStart sample(epb);
+    const unsigned level = sample.level;
 
     if (msgFile_ == nullptr) {
         return;
@@ -122,7 +120,7 @@ void kx3_messagelog_agent::TakeSample() {
         ++rows;
     }
 
-    SimpleJNI::global_agent_stats.AddRequest(start);
+    SimpleJNI::global_agent_stats.AddRequest(sample.time);
 }
 
 bool kx3_messagelog_agent::SkipRestOfLine() {

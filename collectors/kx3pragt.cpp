@@ -10,10 +10,11 @@
 
 #include "base/kx3build.h"
 #include "base/kx3settings.h"
+#include "collectors/kx3frame.h"
 #include "host1.h"
 #include "jni/kx3sjni.h"
-#include "util/kx3util.h"
 #include "ras1_flow.h"
+#include "util/kx3util.h"
 
 KX3_COLLECTOR_TRACE_POINTS(properties)
 KX3_COLLECTOR_LIFETIME(properties)
@@ -166,11 +167,8 @@ bool FillValue(int code, const SampleState& sample, kx3_properties_data_t& recor
 
 void kx3_properties_agent::TakeSample() {
     RAS1_EPB& epb = epbTakeSample;
-    unsigned level = RAS1_Sync(epb);
-    FlowTrace flow(epb, level);
-
-    struct timespec start;
-    BSS1_GetTime(&start);
+    kx3frame::SampleStart start(epb);
+    const unsigned level = start.level;
     bool statisticsValid = false;
     int properties[kNumProperties];
     std::memcpy(properties, kx3properties::kPropertyList, sizeof properties);
@@ -212,7 +210,7 @@ void kx3_properties_agent::TakeSample() {
 
     // Counted before the rows are built, so that properties 220 to 222
     // include this request.
-    SimpleJNI::global_agent_stats.AddRequest(start);
+    SimpleJNI::global_agent_stats.AddRequest(start.time);
 
     const SampleState sample{*bridge, *build, statisticsValid, stats, locale, timeZone};
     for (int p = 0; p < kNumProperties; ++p) {

@@ -6,6 +6,8 @@
 
 #include "util/kx3util.h"
 
+namespace kx3jni {
+
 namespace {
 
 constexpr int kMaxDescriptionLines = 40;
@@ -63,7 +65,7 @@ int modifiedUtf8Length(const char* bytes, int units) {
 
 }  // namespace
 
-void kx3_DescribeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
+void describeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
     if (!env->ExceptionCheck()) return;
     LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
     env->ExceptionClear();
@@ -87,25 +89,18 @@ void kx3_DescribeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
     }
 }
 
-bool kx3_CheckException(JNIEnv* env, RAS1_EPB& epb, int line, const char* message) {
-    if (!env->ExceptionCheck()) return false;
-    if (message != nullptr && (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)) RAS1_Printf(epb, line, "%s", message);
-    kx3_DescribeAndClear(env, epb, line);
-    return true;
-}
-
-LocalRef<jstring> kx3_NewJavaString(JNIEnv* env, const char* text, RAS1_EPB& epb, int line) {
+LocalRef<jstring> newJavaString(JNIEnv* env, const char* text, RAS1_EPB& epb, int line) {
     if (text == nullptr) return LocalRef<jstring>();
     LocalRef<jstring> result(env, env->NewStringUTF(text));
     // A failure leaves OutOfMemoryError pending; no other call may follow it.
     if (env->ExceptionCheck()) {
-        kx3_DescribeAndClear(env, epb, line);
+        describeAndClear(env, epb, line);
         return LocalRef<jstring>();
     }
     return result;
 }
 
-void kx3_CopyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
+void copyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
     if (width <= 0) return;
     // Every UTF-16 unit yields at least one byte, so `width` units always fill
     // the field; and no unit yields more than three.
@@ -130,3 +125,5 @@ void kx3_CopyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
     jsize n = env->GetStringUTFLength(text);
     KX3_CopyPad(dest, static_cast<unsigned>(width), chars.get(), n);
 }
+
+}  // namespace kx3jni

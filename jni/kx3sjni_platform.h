@@ -15,12 +15,12 @@ extern const char kClassPathSeparator[];
 
 // Options after "-Xcheck:jni": none on Linux; "-Xrs" on Windows, where the
 // agent's own console handler decides about log-off and Ctrl+C.
-std::vector<std::string> PlatformOptions();
+std::vector<std::string> platformOptions();
 
-void* LibraryEntry(void* library, const char* name);
-void ReleaseLibrary(void* library);
+void* libraryEntry(void* library, const char* name);
+void releaseLibrary(void* library);
 
 // Runs once the log worker has started: on Windows installs logoffHandler.
-void AfterVirtualMachineStarted();
+void afterVirtualMachineStarted();
 
 }  // namespace kx3jni

@@ -16,15 +16,15 @@ namespace kx3jni {
 const char kDirectorySeparator[] = "\\";
 const char kClassPathSeparator[] = ";";
 
-std::vector<std::string> PlatformOptions() { return {"-Xrs"}; }
+std::vector<std::string> platformOptions() { return {"-Xrs"}; }
 
-void* LibraryEntry(void* library, const char* name) {
+void* libraryEntry(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void ReleaseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void releaseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
-void AfterVirtualMachineStarted() { SetConsoleCtrlHandler(logoffHandler, TRUE); }
+void afterVirtualMachineStarted() { SetConsoleCtrlHandler(logoffHandler, TRUE); }
 
 }  // namespace kx3jni
 
@@ -41,7 +41,7 @@ const char* const kJvmDirectories[] = {
 // own copy, this one is replaced on the next call.
 char* g_pathAssignment = nullptr;
 
-bool IsFile(const std::string& path) {
+bool isFile(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -59,7 +59,7 @@ void* SimpleJNI::loadDll(const char* javaHome) {
     std::string candidate;
     for (const char* directory : kJvmDirectories) {
         candidate = home + directory + "jvm.dll";
-        if (IsFile(candidate)) {
+        if (isFile(candidate)) {
             assignment += home + directory + ";";
             break;
         }

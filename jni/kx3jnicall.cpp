@@ -17,14 +17,6 @@ void traceFailure(JNIEnv* env, RAS1_EPB& epb, int line, const char* format, va_l
     describeAndClear(env, epb, line);
 }
 
-// A lookup's result, or null after the traced failure: a lookup that left an
-// exception pending failed whatever it returned.
-jmethodID checkedMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line, const char* format, va_list args) {
-    if (mid != nullptr && !env->ExceptionCheck()) return mid;
-    traceFailure(env, epb, line, format, args);
-    return nullptr;
-}
-
 // The return type in a method signature: 'V', 'I', 'L' ...
 char returnType(const char* signature) {
     const char* close = std::strchr(signature, ')');
@@ -43,24 +35,17 @@ LocalRef<jclass> lookUpClass(JNIEnv* env, const char* name, RAS1_EPB& epb, int l
     return LocalRef<jclass>();
 }
 
-jmethodID lookUpMethod(JNIEnv* env, jclass cls, const char* name, const char* signature, RAS1_EPB& epb, int line,
-                       const char* format, ...) {
-    jmethodID mid = env->GetMethodID(cls, name, signature);
+jmethodID lookUpMethod(JNIEnv* env, jclass cls, MethodKind kind, const char* name, const char* signature, RAS1_EPB& epb,
+                       int line, const char* format, ...) {
+    jmethodID mid = kind == MethodKind::kStatic ? env->GetStaticMethodID(cls, name, signature)
+                                                : env->GetMethodID(cls, name, signature);
+    // A lookup that left an exception pending failed, whatever it returned.
+    if (mid != nullptr && !env->ExceptionCheck()) return mid;
     va_list args;
     va_start(args, format);
-    mid = checkedMethod(env, mid, epb, line, format, args);
+    traceFailure(env, epb, line, format, args);
     va_end(args);
-    return mid;
-}
-
-jmethodID lookUpStaticMethod(JNIEnv* env, jclass cls, const char* name, const char* signature, RAS1_EPB& epb,
-                             int line, const char* format, ...) {
-    jmethodID mid = env->GetStaticMethodID(cls, name, signature);
-    va_list args;
-    va_start(args, format);
-    mid = checkedMethod(env, mid, epb, line, format, args);
-    va_end(args);
-    return mid;
+    return nullptr;
 }
 
 bool threw(JNIEnv* env, RAS1_EPB& epb, int line, const char* format, ...) {
@@ -74,11 +59,11 @@ bool threw(JNIEnv* env, RAS1_EPB& epb, int line, const char* format, ...) {
 
 bool lookUpRequestMethod(const HeldRequest& held, const RequestMethod& method, jmethodID& mid, RAS1_EPB& epb) {
     if (method.trace & kLookupNamesEnvironment) {
-        mid = lookUpMethod(held.env, held.cls, method.name, method.signature, epb, __LINE__,
+        mid = lookUpMethod(held.env, held.cls, MethodKind::kInstance, method.name, method.signature, epb, __LINE__,
                            "Error: Failed to get %s method id for class <%s> _pThreadEnv=%p", method.tracedName,
                            held.className, static_cast<void*>(held.env));
     } else {
-        mid = lookUpMethod(held.env, held.cls, method.name, method.signature, epb, __LINE__,
+        mid = lookUpMethod(held.env, held.cls, MethodKind::kInstance, method.name, method.signature, epb, __LINE__,
                            "Error: Failed to get %s method id for class <%s>", method.tracedName, held.className);
     }
     return mid != nullptr;

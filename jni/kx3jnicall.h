@@ -17,15 +17,13 @@ namespace kx3jni {
 
 // The class named, or empty after the traced failure (printf-style message).
 __attribute__((format(printf, 5, 6))) LocalRef<jclass> lookUpClass(JNIEnv* env, const char* name, RAS1_EPB& epb,
-                                                                    int line, const char* format, ...);
+                                                                   int line, const char* format, ...);
 
 // The instance or static method of cls, or null after the traced failure.
-__attribute__((format(printf, 7, 8))) jmethodID lookUpMethod(JNIEnv* env, jclass cls, const char* name,
+enum class MethodKind { kInstance, kStatic };
+__attribute__((format(printf, 8, 9))) jmethodID lookUpMethod(JNIEnv* env, jclass cls, MethodKind kind, const char* name,
                                                              const char* signature, RAS1_EPB& epb, int line,
                                                              const char* format, ...);
-__attribute__((format(printf, 7, 8))) jmethodID lookUpStaticMethod(JNIEnv* env, jclass cls, const char* name,
-                                                                   const char* signature, RAS1_EPB& epb, int line,
-                                                                   const char* format, ...);
 
 // After a Java call: true when it threw, after the traced failure.
 __attribute__((format(printf, 4, 5))) bool threw(JNIEnv* env, RAS1_EPB& epb, int line, const char* format, ...);
@@ -37,7 +35,7 @@ enum RequestTrace : unsigned {
     kPlainTraces = 0,
     kLookupNamesEnvironment = 1u << 0,  // lookup failure ends " _pThreadEnv=<env>"
     kExceptionNamesClass = 1u << 1,     // exception trace ends " for class <class>"
-    kNonZeroResultFails = 1u << 2,      // an int result other than 0: "Error: <traced name> call failed for class <class>"
+    kNonZeroResultFails = 1u << 2,  // an int result other than 0: "Error: <traced name> call failed for class <class>"
 };
 
 // A method of the data-access class as the request calls use it. Its
@@ -45,8 +43,8 @@ enum RequestTrace : unsigned {
 struct RequestMethod {
     const char* name;
     const char* signature;
-    unsigned trace;                  // RequestTrace bits
-    const char* tracedName = name;   // the operation's name where it differs from the Java method's
+    unsigned trace;                 // RequestTrace bits
+    const char* tracedName = name;  // the operation's name where it differs from the Java method's
 };
 
 // The held request a checked call works on: the thread's environment, the

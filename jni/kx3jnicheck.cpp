@@ -65,6 +65,12 @@ int modifiedUtf8Length(const char* bytes, int units) {
 
 }  // namespace
 
+bool argumentMissing(const void* argument, RAS1_EPB& epb, unsigned level, const char* text) {
+    if (argument != nullptr) return false;
+    if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "%s", text);
+    return true;
+}
+
 void describeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
     if (!env->ExceptionCheck()) return;
     LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());

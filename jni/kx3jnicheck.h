@@ -9,6 +9,10 @@
 
 namespace kx3jni {
 
+// The argument checks operations start with: true, after the error trace of
+// text, when the argument is missing (null).
+bool argumentMissing(const void* argument, RAS1_EPB& epb, unsigned level, const char* text);
+
 // Describes the pending exception into the trace (at error level) and clears
 // it; does nothing when none is pending. The trace is the agent's only
 // diagnostic output, so the description goes there and not to the console.

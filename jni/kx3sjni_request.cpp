@@ -71,10 +71,7 @@ int SimpleJNI::setUpRequest(const char* className) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (className == nullptr) {
-        KX3_TRACE_ERROR("Error: No classname specified");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(className, epb, level, "Error: No classname specified")) return flow.Return(0);
     int ok = findClass(className) && constructClass(className, KX3_OSTR_URL, KX3_LoginName, KX3_Password) &&
              setupJSK(KX3_keyStoreFileName, KX3_keyStoreFilePwd) && getMethodIdElementInt() &&
              getMethodIdElementString();
@@ -86,10 +83,7 @@ int SimpleJNI::findClass(const char* className) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (className == nullptr) {
-        KX3_TRACE_ERROR("Error: No classname specified");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(className, epb, level, "Error: No classname specified")) return flow.Return(0);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
 
     // A new request replaces whatever an abandoned one still holds: the
@@ -105,8 +99,8 @@ int SimpleJNI::findClass(const char* className) {
     KX3_TRACE_DETAIL("_className<%s> len=%d _pThreadEnv=%p", _className, static_cast<int>(length),
                      static_cast<void*>(_pThreadEnv));
 
-    _pClass = kx3jni::lookUpClass(_pThreadEnv, _className, epb, __LINE__, "Error: Unable to find class <%s>",
-                                  _className);
+    _pClass =
+        kx3jni::lookUpClass(_pThreadEnv, _className, epb, __LINE__, "Error: Unable to find class <%s>", _className);
     return flow.Return(_pClass ? 1 : 0);
 }
 
@@ -138,7 +132,7 @@ int SimpleJNI::constructClass(const char* className, const char* url, const char
         return flow.Return(0);
     }
 
-    _midConstructor = kx3jni::lookUpMethod(env, _pClass.get(), "<init>",
+    _midConstructor = kx3jni::lookUpMethod(env, _pClass.get(), kx3jni::MethodKind::kInstance, "<init>",
                                            "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", epb, __LINE__,
                                            "Error: Unable to get constructor method id for class <%s>", traceName());
     if (_midConstructor == nullptr) return flow.Return(0);
@@ -336,9 +330,9 @@ void SimpleJNI::getElementString(char* dest, int width, int row, int column) {
         return;
     }
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jstring> text(env, static_cast<jstring>(env->CallObjectMethod(_pObject.get(), _midGetElementString,
-                                                                          static_cast<jint>(row),
-                                                                          static_cast<jint>(column))));
+    LocalRef<jstring> text(
+        env, static_cast<jstring>(env->CallObjectMethod(_pObject.get(), _midGetElementString, static_cast<jint>(row),
+                                                        static_cast<jint>(column))));
     if (env->ExceptionCheck()) {
         traceElementException("getElementString");
         std::memset(dest, ' ', static_cast<size_t>(width));

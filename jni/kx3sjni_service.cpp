@@ -53,8 +53,8 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
     if (!kx3jni::lookUpRequestMethod(heldRequest(), kGetManagedSystemName, _midGetManagedSystemName, epb))
         return flow.Return(0);
 
-    HeapText inputs[4] = {copyWithoutPadding(a, aWidth), copyWithoutPadding(b, bWidth),
-                          copyWithoutPadding(c, cWidth), copyWithoutPadding(d, dWidth)};
+    HeapText inputs[4] = {copyWithoutPadding(a, aWidth), copyWithoutPadding(b, bWidth), copyWithoutPadding(c, cWidth),
+                          copyWithoutPadding(d, dWidth)};
     LocalRef<jstring> texts[4];
     jvalue args[4];
     for (int i = 0; i < 4; ++i) {
@@ -91,17 +91,12 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (stats == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(1);
-    }
+    if (kx3jni::argumentMissing(stats, epb, level, "Error: Invalid argument")) return flow.Return(1);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> worker = kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__,
-            "Error: Unable to find kx3LogWorker");
-    if (!worker) {
-        return flow.Return(1);
-    }
+    LocalRef<jclass> worker =
+        kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__, "Error: Unable to find kx3LogWorker");
+    if (!worker) return flow.Return(1);
     struct Getter {
         const char* name;
         const char* signature;
@@ -112,8 +107,9 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
                          {"getAvgResponseTime", "()D", nullptr},
                          {"getRequestVolume", "()D", nullptr}};
     for (Getter& getter : getters) {
-        getter.mid = kx3jni::lookUpStaticMethod(env, worker.get(), getter.name, getter.signature, epb, __LINE__,
-                                                "Error: Unable to get %s method id for kx3LogWorker", getter.name);
+        getter.mid =
+            kx3jni::lookUpMethod(env, worker.get(), kx3jni::MethodKind::kStatic, getter.name, getter.signature, epb,
+                                 __LINE__, "Error: Unable to get %s method id for kx3LogWorker", getter.name);
         if (getter.mid == nullptr) return flow.Return(0);
     }
     STAT_PROPERTIES read = *stats;
@@ -134,23 +130,16 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (key == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(1);
-    }
-    if (dest == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(key, epb, level, "Error: Invalid argument")) return flow.Return(1);
+    if (kx3jni::argumentMissing(dest, epb, level, "Error: Invalid argument")) return flow.Return(0);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> resourceClass = kx3jni::lookUpClass(env, kResourceClass, epb, __LINE__,
-            "Error: Unable to find kx3Resource");
-    if (!resourceClass) {
-        return flow.Return(1);
-    }
-    jmethodID constructor = kx3jni::lookUpMethod(env, resourceClass.get(), "<init>", "()V", epb, __LINE__,
-                                                 "Error: Unable to get constructor method id for kx3Resource");
+    LocalRef<jclass> resourceClass =
+        kx3jni::lookUpClass(env, kResourceClass, epb, __LINE__, "Error: Unable to find kx3Resource");
+    if (!resourceClass) return flow.Return(1);
+    jmethodID constructor =
+        kx3jni::lookUpMethod(env, resourceClass.get(), kx3jni::MethodKind::kInstance, "<init>", "()V", epb, __LINE__,
+                             "Error: Unable to get constructor method id for kx3Resource");
     if (constructor == nullptr) return flow.Return(0);
     LocalRef<jobject> resource(env, env->NewObject(resourceClass.get(), constructor));
     if (!resource || env->ExceptionCheck()) {
@@ -158,9 +147,9 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
         kx3jni::describeAndClear(env, epb, __LINE__);
         return flow.Return(0);
     }
-    jmethodID lookup =
-        kx3jni::lookUpMethod(env, resourceClass.get(), "getMessageText", "(Ljava/lang/String;)Ljava/lang/String;", epb,
-                             __LINE__, "Error: Unable to get getTextMessage method id for kx3Resource");
+    jmethodID lookup = kx3jni::lookUpMethod(env, resourceClass.get(), kx3jni::MethodKind::kInstance, "getMessageText",
+                                            "(Ljava/lang/String;)Ljava/lang/String;", epb, __LINE__,
+                                            "Error: Unable to get getTextMessage method id for kx3Resource");
     if (lookup == nullptr) return flow.Return(0);
     LocalRef<jstring> keyText = kx3jni::newJavaString(env, key, epb, __LINE__);
     if (!keyText) {
@@ -200,23 +189,18 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
         "KX3_keyStoreFilePwd<%s> KX3_MsgLog_Exp_Days=%d KX3_MsgLog_Max_Msgs=%d",
         KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, masked(KX3_Password), KX3_keyStoreFileName,
         masked(KX3_keyStoreFilePwd), KX3_MsgLog_Exp_Days, KX3_MsgLog_Max_Msgs);
-    if (env == nullptr) {
-        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
-        return flow.Return(1);
-    }
-    LocalRef<jclass> worker = kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__,
-            "Error: Unable to find kx3LogWorker");
-    if (!worker) {
-        return flow.Return(1);
-    }
-    jmethodID getInstance = kx3jni::lookUpStaticMethod(
-        env, worker.get(), "getInstance",
+    if (kx3jni::argumentMissing(env, epb, level, "Error: Unable to find kx3LogWorker")) return flow.Return(1);
+    LocalRef<jclass> worker =
+        kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__, "Error: Unable to find kx3LogWorker");
+    if (!worker) return flow.Return(1);
+    jmethodID getInstance = kx3jni::lookUpMethod(
+        env, worker.get(), kx3jni::MethodKind::kStatic, "getInstance",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
         "Ljava/lang/String;II)Ljava/lang/Object;",
         epb, __LINE__, "Error: Unable to get getInstance method id for kx3LogWorker");
     if (getInstance == nullptr) return flow.Return(0);
-    const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, KX3_Password, KX3_keyStoreFileName,
-                             KX3_keyStoreFilePwd};
+    const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL,         KX3_LoginName,
+                             KX3_Password,    KX3_keyStoreFileName, KX3_keyStoreFilePwd};
     LocalRef<jstring> texts[6];
     for (int i = 0; i < 6; ++i) {
         texts[i] = kx3jni::newJavaString(env, values[i], epb, __LINE__);
@@ -226,9 +210,10 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
         }
     }
     LocalRef<jobject> instance(
-        env, env->CallStaticObjectMethod(worker.get(), getInstance, texts[0].get(), texts[1].get(), texts[2].get(),
-                                         texts[3].get(), texts[4].get(), texts[5].get(),
-                                         static_cast<jint>(KX3_MsgLog_Exp_Days), static_cast<jint>(KX3_MsgLog_Max_Msgs)));
+        env,
+        env->CallStaticObjectMethod(worker.get(), getInstance, texts[0].get(), texts[1].get(), texts[2].get(),
+                                    texts[3].get(), texts[4].get(), texts[5].get(),
+                                    static_cast<jint>(KX3_MsgLog_Exp_Days), static_cast<jint>(KX3_MsgLog_Max_Msgs)));
     // A start that threw must end start-up, so the exception is looked at
     // before the missing result, which alone lets the agent run on.
     if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred instantiating kx3LogWorker"))
@@ -247,23 +232,20 @@ int SimpleJNI::printJavaSystemProperty(const char* name) {
 
     if (!hasEnvironment(epb, level)) return flow.Return(1);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> systemClass = kx3jni::lookUpClass(env, "java/lang/System", epb, __LINE__,
-            "Error: Unable to find java.lang.System");
-    if (!systemClass) {
-        return flow.Return(1);
-    }
-    jmethodID getProperty =
-        kx3jni::lookUpStaticMethod(env, systemClass.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;",
-                                   epb, __LINE__, "Error: Failed to get getProperty method id");
+    LocalRef<jclass> systemClass =
+        kx3jni::lookUpClass(env, "java/lang/System", epb, __LINE__, "Error: Unable to find java.lang.System");
+    if (!systemClass) return flow.Return(1);
+    jmethodID getProperty = kx3jni::lookUpMethod(env, systemClass.get(), kx3jni::MethodKind::kStatic, "getProperty",
+                                                 "(Ljava/lang/String;)Ljava/lang/String;", epb, __LINE__,
+                                                 "Error: Failed to get getProperty method id");
     if (getProperty == nullptr) return flow.Return(1);
     LocalRef<jstring> nameText = kx3jni::newJavaString(env, name, epb, __LINE__);
     if (!nameText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for system property <%s>", name != nullptr ? name : "");
         return flow.Return(1);
     }
-    LocalRef<jstring> value(env,
-                            static_cast<jstring>(env->CallStaticObjectMethod(systemClass.get(), getProperty,
-                                                                             nameText.get())));
+    LocalRef<jstring> value(
+        env, static_cast<jstring>(env->CallStaticObjectMethod(systemClass.get(), getProperty, nameText.get())));
     if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during getProperty")) return flow.Return(1);
     if (!value) {
         KX3_TRACE_ERROR("Error: no system property for <%s>", name);
@@ -285,13 +267,12 @@ namespace {
 bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const char* kind, char* dest, int width) {
     std::string className = std::string("java/util/") + kind;
     std::string defaultSignature = std::string("()Ljava/util/") + kind + ";";
-    LocalRef<jclass> cls = kx3jni::lookUpClass(env, className.c_str(), epb, __LINE__,
-            "Error: Unable to find java.util.%s", kind);
-    if (!cls) {
-        return false;
-    }
-    jmethodID getDefault = kx3jni::lookUpStaticMethod(env, cls.get(), "getDefault", defaultSignature.c_str(), epb,
-                                                      __LINE__, "Error: Failed to get %s::getDefault method id", kind);
+    LocalRef<jclass> cls =
+        kx3jni::lookUpClass(env, className.c_str(), epb, __LINE__, "Error: Unable to find java.util.%s", kind);
+    if (!cls) return false;
+    jmethodID getDefault =
+        kx3jni::lookUpMethod(env, cls.get(), kx3jni::MethodKind::kStatic, "getDefault", defaultSignature.c_str(), epb,
+                             __LINE__, "Error: Failed to get %s::getDefault method id", kind);
     if (getDefault == nullptr) return false;
     LocalRef<jobject> value(env, env->CallStaticObjectMethod(cls.get(), getDefault));
     if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during %s::getDefault", kind)) return false;
@@ -300,8 +281,8 @@ bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const ch
         return false;
     }
     jmethodID getDisplayName =
-        kx3jni::lookUpMethod(env, cls.get(), "getDisplayName", "()Ljava/lang/String;", epb, __LINE__,
-                             "Error: Failed to get %s::getDisplayName method id", kind);
+        kx3jni::lookUpMethod(env, cls.get(), kx3jni::MethodKind::kInstance, "getDisplayName", "()Ljava/lang/String;",
+                             epb, __LINE__, "Error: Failed to get %s::getDisplayName method id", kind);
     if (getDisplayName == nullptr) return false;
     LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(value.get(), getDisplayName)));
     if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during %s::getDisplayName", kind)) return false;

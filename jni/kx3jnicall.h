@@ -30,12 +30,16 @@ __attribute__((format(printf, 4, 5))) bool threw(JNIEnv* env, RAS1_EPB& epb, int
 
 // How the failures of a request method are traced beyond the fixed texts
 // "Error: Failed to get <traced name> method id for class <class>" and
-// "Error: exception occurred during <name>".
+// "Error: exception occurred during <name>". The data-access classes' users
+// know these texts, so each method keeps its own.
 enum RequestTrace : unsigned {
     kPlainTraces = 0,
-    kLookupNamesEnvironment = 1u << 0,  // lookup failure ends " _pThreadEnv=<env>"
-    kExceptionNamesClass = 1u << 1,     // exception trace ends " for class <class>"
-    kNonZeroResultFails = 1u << 2,  // an int result other than 0: "Error: <traced name> call failed for class <class>"
+    // The lookup failure ends " _pThreadEnv=<env>".
+    kLookupNamesEnvironment = 1u << 0,
+    // The exception trace ends " for class <class>".
+    kExceptionNamesClass = 1u << 1,
+    // An int result other than 0 fails: "Error: <traced name> call failed for class <class>".
+    kNonZeroResultFails = 1u << 2,
 };
 
 // A method of the data-access class as the request calls use it. Its

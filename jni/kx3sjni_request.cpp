@@ -7,6 +7,7 @@
 // ones whose failure is otherwise told by their result.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "agent/kx3settings.h"

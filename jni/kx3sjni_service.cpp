@@ -50,6 +50,8 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
 
     if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
+    // Looked up before the arguments are made and the destination blanked:
+    // a missing method leaves the destination as it was.
     if (!kx3jni::lookUpRequestMethod(heldRequest(), kGetManagedSystemName, _midGetManagedSystemName, epb))
         return flow.Return(0);
 

@@ -49,7 +49,7 @@ bool isFile(const std::string& path) {
 }  // namespace
 
 void* SimpleJNI::loadDll(const char* javaHome) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 

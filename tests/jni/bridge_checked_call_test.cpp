@@ -11,8 +11,8 @@ namespace {
 struct CheckedCallCase {
     const char* name;
     const char* className;
-    // The operation under test, after setUpRequest where it needs one; its result.
-    int (*call)(SimpleJNI* bridge, const std::string& className);
+    // The operation under test, once setUpRequest succeeded; null: setUpRequest itself.
+    int (*afterSetUp)(SimpleJNI* bridge);
     const char* error;   // the one error record; "<class>" stands for the class name
     const char* thrown;  // start of the Java exception's first described line
 };
@@ -20,16 +20,17 @@ struct CheckedCallCase {
 // Test names and failure messages show the case by its name.
 void PrintTo(const CheckedCallCase& c, std::ostream* out) { *out << c.name; }
 
-int setUpThen(SimpleJNI* bridge, const std::string& className, int (*step)(SimpleJNI*)) {
-    if (bridge->setUpRequest(className.c_str()) != 1) return -1;
-    return step(bridge);
-}
-
 std::string withClass(const std::string& text, const std::string& className) {
     std::string result = text;
     size_t at = result.find("<class>");
     if (at != std::string::npos) result.replace(at, 7, "<" + className + ">");
     return result;
+}
+
+int managedSystemName(SimpleJNI* bridge) {
+    char dest[8];
+    char field[4] = {'a', ' ', ' ', ' '};
+    return bridge->getManagedSystemName(dest, 8, field, 4, field, 4, field, 4, field, 4);
 }
 
 class CheckedCallTest : public BridgeTest, public ::testing::WithParamInterface<CheckedCallCase> {};
@@ -40,7 +41,12 @@ TEST_P(CheckedCallTest, FailureIsTracedOnceAndTheExceptionCleared) {
     ASSERT_NE(nullptr, bridge);
     std::string name = TestClass(c.className);
 
-    EXPECT_EQ(0, c.call(bridge, name));
+    int result = bridge->setUpRequest(name.c_str());
+    if (c.afterSetUp != nullptr) {
+        ASSERT_EQ(1, result) << trace.Contents();
+        result = c.afterSetUp(bridge);
+    }
+    EXPECT_EQ(0, result);
     EXPECT_EQ(1, trace.CountMessage(withClass(c.error, name))) << trace.Contents();
     int errors = 0;
     for (const std::string& message : trace.Messages())
@@ -54,82 +60,43 @@ TEST_P(CheckedCallTest, FailureIsTracedOnceAndTheExceptionCleared) {
     EXPECT_EQ(1, bridge->cleardataList());
 }
 
+const char kThrowing[] = "Failures$ThrowingCalls";
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, CheckedCallTest,
     ::testing::Values(
-        CheckedCallCase{"setupJKS", "Failures$ThrowingKeyStore",
-                        [](SimpleJNI* b, const std::string& n) { return b->setUpRequest(n.c_str()); },
+        CheckedCallCase{"setupJKS", "Failures$ThrowingKeyStore", nullptr,
                         "Error: exception occurred during setupJKS for class <class>",
                         "java.lang.IllegalStateException: setupJKS refuses"},
-        CheckedCallCase{"setFilters", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->setFilters("a"); });
-                        },
+        CheckedCallCase{"setFilters", kThrowing, [](SimpleJNI* b) { return b->setFilters("a"); },
                         "Error: exception occurred during setFilters for class <class>",
                         "java.lang.IllegalStateException: setFilters refuses"},
-        CheckedCallCase{"setFiltersMissing", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->setFilters("a", "b"); });
-                        },
+        CheckedCallCase{"setFiltersMissing", kThrowing, [](SimpleJNI* b) { return b->setFilters("a", "b"); },
                         "Error: Failed to get setFilters method id for class <class>", "java.lang.NoSuchMethodError"},
-        CheckedCallCase{"setupDB", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) {
-                                return s->setupDB("i", "a", "t", "h", "p", "n", "u", "w");
-                            });
-                        },
+        CheckedCallCase{"setupDB", kThrowing,
+                        [](SimpleJNI* b) { return b->setupDB("i", "a", "t", "h", "p", "n", "u", "w"); },
                         "Error: exception occurred during setupDB for class <class>",
                         "java.lang.IllegalStateException: setupDB refuses"},
-        CheckedCallCase{"setupDBH", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) {
-                                return s->setupDBH("i", "a", "t", "h", "p", "n", "u", "w");
-                            });
-                        },
+        CheckedCallCase{"setupDBH", kThrowing,
+                        [](SimpleJNI* b) { return b->setupDBH("i", "a", "t", "h", "p", "n", "u", "w"); },
                         "Error: exception occurred during setupDBH for class <class>",
                         "java.lang.IllegalStateException: setupDBH refuses"},
-        CheckedCallCase{"makeRequest", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->makeRequest(); });
-                        },
+        CheckedCallCase{"makeRequest", kThrowing, [](SimpleJNI* b) { return b->makeRequest(); },
                         "Error: exception occurred during makeRequest",
                         "java.lang.IllegalStateException: makeRequest refuses"},
-        CheckedCallCase{"getNumberRows", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->getNumberRows(); });
-                        },
+        CheckedCallCase{"getNumberRows", kThrowing, [](SimpleJNI* b) { return b->getNumberRows(); },
                         "Error: exception occurred during getNumberRows",
                         "java.lang.IllegalStateException: getNumberRows refuses"},
-        CheckedCallCase{"cleardataList", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->cleardataList(); });
-                        },
+        CheckedCallCase{"cleardataList", kThrowing, [](SimpleJNI* b) { return b->cleardataList(); },
                         "Error: exception occurred during cleardataList",
                         "java.lang.IllegalStateException: cleardataList refuses"},
-        CheckedCallCase{"printData", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) { return s->printData(); });
-                        },
+        CheckedCallCase{"printData", kThrowing, [](SimpleJNI* b) { return b->printData(); },
                         "Error: exception occurred during printData",
                         "java.lang.IllegalStateException: printData refuses"},
-        CheckedCallCase{"getManagedSystemName", "Failures$ThrowingCalls",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) {
-                                char dest[8];
-                                char field[4] = {'a', ' ', ' ', ' '};
-                                return s->getManagedSystemName(dest, 8, field, 4, field, 4, field, 4, field, 4);
-                            });
-                        },
+        CheckedCallCase{"getManagedSystemName", kThrowing, managedSystemName,
                         "Error: exception occurred during getManagedSystemName",
                         "java.lang.IllegalStateException: getManagedSystemName refuses"},
-        CheckedCallCase{"getManagedSystemNameMissing", "Failures$EmptyResult",
-                        [](SimpleJNI* b, const std::string& n) {
-                            return setUpThen(b, n, [](SimpleJNI* s) {
-                                char dest[8];
-                                char field[4] = {'a', ' ', ' ', ' '};
-                                return s->getManagedSystemName(dest, 8, field, 4, field, 4, field, 4, field, 4);
-                            });
-                        },
+        CheckedCallCase{"getManagedSystemNameMissing", "Failures$EmptyResult", managedSystemName,
                         "Error: Failed to get getManagedSystemName method id for class <class>",
                         "java.lang.NoSuchMethodError"}),
     [](const ::testing::TestParamInfo<CheckedCallCase>& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
-// Exception handling, argument strings and string copies of the bridge.
+// Argument checks, exception description, argument strings and string copies
+// of the bridge.
 #include "jni/kx3jnicheck.h"
 
 #include <cstring>

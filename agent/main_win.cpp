@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     FlowTrace flow(epb, level);
 
     kx3CreateServiceLock();
-    kx3jni::SetConsoleHandler(logoffHandler);
+    kx3jni::setConsoleHandler(logoffHandler);
     if (argc > 1) {
         char option[kMaxOptionLength + 1] = {};
         std::strncpy(option, argv[1], kMaxOptionLength);

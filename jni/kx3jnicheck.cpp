@@ -1,10 +1,13 @@
-// Exception handling, argument strings and string copies of the bridge.
+// Argument checks, exception description, argument strings and string copies
+// of the bridge.
 #include "jni/kx3jnicheck.h"
 
 #include <cstring>
 #include <string>
 
 #include "util/kx3util.h"
+
+namespace kx3jni {
 
 namespace {
 
@@ -63,7 +66,13 @@ int modifiedUtf8Length(const char* bytes, int units) {
 
 }  // namespace
 
-void kx3_DescribeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
+bool argumentMissing(const void* argument, RAS1_EPB& epb, unsigned level, const char* text) {
+    if (argument != nullptr) return false;
+    if (level & RAS1_LEVEL_ERROR) RAS1_Printf(epb, __LINE__, "%s", text);
+    return true;
+}
+
+void describeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
     if (!env->ExceptionCheck()) return;
     LocalRef<jthrowable> thrown(env, env->ExceptionOccurred());
     env->ExceptionClear();
@@ -87,25 +96,18 @@ void kx3_DescribeAndClear(JNIEnv* env, RAS1_EPB& epb, int line) {
     }
 }
 
-bool kx3_CheckException(JNIEnv* env, RAS1_EPB& epb, int line, const char* message) {
-    if (!env->ExceptionCheck()) return false;
-    if (message != nullptr && (RAS1_Sync(epb) & RAS1_LEVEL_ERROR)) RAS1_Printf(epb, line, "%s", message);
-    kx3_DescribeAndClear(env, epb, line);
-    return true;
-}
-
-LocalRef<jstring> kx3_NewJavaString(JNIEnv* env, const char* text, RAS1_EPB& epb, int line) {
+LocalRef<jstring> newJavaString(JNIEnv* env, const char* text, RAS1_EPB& epb, int line) {
     if (text == nullptr) return LocalRef<jstring>();
     LocalRef<jstring> result(env, env->NewStringUTF(text));
     // A failure leaves OutOfMemoryError pending; no other call may follow it.
     if (env->ExceptionCheck()) {
-        kx3_DescribeAndClear(env, epb, line);
+        describeAndClear(env, epb, line);
         return LocalRef<jstring>();
     }
     return result;
 }
 
-void kx3_CopyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
+void copyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
     if (width <= 0) return;
     // Every UTF-16 unit yields at least one byte, so `width` units always fill
     // the field; and no unit yields more than three.
@@ -130,3 +132,5 @@ void kx3_CopyJavaString(JNIEnv* env, jstring text, char* dest, int width) {
     jsize n = env->GetStringUTFLength(text);
     KX3_CopyPad(dest, static_cast<unsigned>(width), chars.get(), n);
 }
+
+}  // namespace kx3jni

@@ -118,7 +118,7 @@ void SimpleJNI::loadVM() {
     KX3_TRACE_DETAIL("JAR Path<%s>", classPath.c_str());
 
     std::vector<std::string> optionText = {"-Djava.class.path=" + classPath, "vfprintf", "-Xcheck:jni"};
-    for (std::string& option : kx3jni::PlatformOptions()) optionText.push_back(std::move(option));
+    for (std::string& option : kx3jni::platformOptions()) optionText.push_back(std::move(option));
     const char* extraOption = BSS1_GetEnv("KX3_JVM_OPTIONS", nullptr);
     if (extraOption != nullptr) optionText.emplace_back(extraOption);
     std::vector<JavaVMOption> options(optionText.size());
@@ -134,7 +134,7 @@ void SimpleJNI::loadVM() {
     initArgs.options = options.data();
     initArgs.ignoreUnrecognized = JNI_TRUE;
 
-    _pCreateJavaVM = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(kx3jni::LibraryEntry(_hLibVM, "JNI_CreateJavaVM"));
+    _pCreateJavaVM = reinterpret_cast<jint(JNICALL*)(JavaVM**, void**, void*)>(kx3jni::libraryEntry(_hLibVM, "JNI_CreateJavaVM"));
     if (_pCreateJavaVM == nullptr) {
         KX3_TRACE_ERROR("Error: JNI_CreateJavaVM failed");
         KX3_TRACE_ERROR("Exiting ...");
@@ -158,7 +158,7 @@ void SimpleJNI::loadVM() {
         KX3_TRACE_ERROR("Exiting ...");
         std::exit(1);
     }
-    kx3jni::AfterVirtualMachineStarted();
+    kx3jni::afterVirtualMachineStarted();
 }
 
 void SimpleJNI::unloadVM() {
@@ -166,7 +166,7 @@ void SimpleJNI::unloadVM() {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
     KX3_TRACE_DETAIL("Unloading Java Virtual Machine...");
-    if (_hLibVM != nullptr) kx3jni::ReleaseLibrary(_hLibVM);
+    if (_hLibVM != nullptr) kx3jni::releaseLibrary(_hLibVM);
     _hLibVM = nullptr;
 }
 
@@ -198,9 +198,7 @@ SimpleJNI* SimpleJNI::getThreadInstance() {
 
 SimpleJNI::SimpleJNI()
     : _pThreadEnv(nullptr),
-      _pClass(nullptr),
       _className(nullptr),
-      _pObject(nullptr),
       _midConstructor(nullptr),
       _midSetFilters(nullptr),
       _midPrintData(nullptr),
@@ -249,8 +247,9 @@ SimpleJNI::~SimpleJNI() {
     FlowTrace flow(epb, level);
 
     KX3_TRACE_DETAIL("Releasing bridge: _className<%s> _pClass=%p _pObject=%p", traceName(),
-                     static_cast<void*>(_pClass), static_cast<void*>(_pObject));
+                     static_cast<void*>(_pClass.get()), static_cast<void*>(_pObject.get()));
     if (_pThreadEnv != nullptr) {
+        // The held references are the thread's: they go while it is attached.
         releaseRequest();
         if (_detachOnRelease) {
             KX3_TRACE_DETAIL("Detaching thread from the Java Virtual Machine");
@@ -262,12 +261,9 @@ SimpleJNI::~SimpleJNI() {
 }
 
 void SimpleJNI::releaseRequest() {
-    if (_pThreadEnv != nullptr) {
-        if (_pObject != nullptr) _pThreadEnv->DeleteLocalRef(_pObject);
-        if (_pClass != nullptr) _pThreadEnv->DeleteLocalRef(_pClass);
-    }
-    _pObject = nullptr;
-    _pClass = nullptr;
+    // The object goes before its class.
+    _pObject.reset();
+    _pClass.reset();
     std::free(_className);
     _className = nullptr;
     // The element readers' method ids belong to the released class.
@@ -284,7 +280,7 @@ bool SimpleJNI::hasEnvironment(RAS1_EPB& epb, unsigned level) {
 }
 
 bool SimpleJNI::holdsRequest(RAS1_EPB& epb, unsigned level) {
-    if (_pClass != nullptr && _pObject != nullptr) return true;
+    if (_pClass && _pObject) return true;
     KX3_TRACE_ERROR("Error: invalid class instance.");
     return false;
 }

@@ -4,8 +4,16 @@
 
 #include <jni.h>
 
+#include <initializer_list>
+
+#include "jni/kx3jniref.h"
 #include "ras1.h"
 #include "util/kx3stats.h"
+
+namespace kx3jni {
+struct HeldRequest;
+struct RequestMethod;
+}  // namespace kx3jni
 
 // Request statistics of the Java log worker.
 struct STAT_PROPERTIES {
@@ -70,9 +78,10 @@ public:
 
 private:
     JNIEnv* _pThreadEnv;
-    jclass _pClass;
+    // Local references of the owning thread; released before it detaches.
+    LocalRef<jclass> _pClass;
     char* _className;
-    jobject _pObject;
+    LocalRef<jobject> _pObject;
     jmethodID _midConstructor;
     jmethodID _midSetFilters;
     jmethodID _midPrintData;
@@ -97,7 +106,16 @@ private:
     const char* traceName() const;
     void releaseRequest();
     void traceElementException(const char* method);
-    int invokeSetFilters(const char* signature, const jvalue* args);
+    kx3jni::HeldRequest heldRequest() const;
+    // Looks method up on the held request's class into mid and calls it on
+    // its object: false after the traced failure, or without a held request.
+    bool callHeldObject(RAS1_EPB& epb, unsigned level, const kx3jni::RequestMethod& method, jmethodID& mid,
+                        const jvalue* args = nullptr, jvalue* result = nullptr);
+    // getMethodIdElementInt and getMethodIdElementString, traced under epb.
+    int lookUpElementReader(RAS1_EPB& epb, const kx3jni::RequestMethod& method, jmethodID& mid);
+    // The setFilters overloads: their strings come first, then their numbers.
+    int setFiltersWith(const char* signature, std::initializer_list<const char*> texts,
+                       std::initializer_list<jvalue> numbers = {});
     int invokeSetupDB(bool withDisplaySettings, const char* instanceFile, const char* aggregateFile,
                       const char* dbType, const char* dbHost, const char* dbPort, const char* dbName,
                       const char* dbUser, const char* dbPassword);

@@ -15,19 +15,19 @@ extern const char kClassPathSeparator[];
 
 // Options after "-Xcheck:jni": none on Linux; "-Xrs" on Windows, where the
 // agent's own console handler decides about log-off and Ctrl+C.
-std::vector<std::string> PlatformOptions();
+std::vector<std::string> platformOptions();
 
-void* LibraryEntry(void* library, const char* name);
-void ReleaseLibrary(void* library);
+void* libraryEntry(void* library, const char* name);
+void releaseLibrary(void* library);
 
 // Runs once the log worker has started: on Windows installs the console
-// handler given to SetConsoleHandler, after the virtual machine's own.
-void AfterVirtualMachineStarted();
+// handler given to setConsoleHandler, after the virtual machine's own.
+void afterVirtualMachineStarted();
 
 #ifdef _WIN32
 // The agent's console handler (logoffHandler), given by the agent at start-up:
 // the bridge sits below the service host and cannot name it.
-void SetConsoleHandler(int(__stdcall* handler)(unsigned long));
+void setConsoleHandler(int(__stdcall* handler)(unsigned long));
 #endif
 
 }  // namespace kx3jni

@@ -8,12 +8,12 @@ namespace kx3jni {
 const char kDirectorySeparator[] = "/";
 const char kClassPathSeparator[] = ":";
 
-std::vector<std::string> PlatformOptions() { return {}; }
+std::vector<std::string> platformOptions() { return {}; }
 
-void* LibraryEntry(void* library, const char* name) { return dlsym(library, name); }
+void* libraryEntry(void* library, const char* name) { return dlsym(library, name); }
 
-void ReleaseLibrary(void* library) { dlclose(library); }
+void releaseLibrary(void* library) { dlclose(library); }
 
-void AfterVirtualMachineStarted() {}
+void afterVirtualMachineStarted() {}
 
 }  // namespace kx3jni

@@ -7,25 +7,72 @@
 // ones whose failure is otherwise told by their result.
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "base/kx3settings.h"
+#include "jni/kx3jnicall.h"
 #include "jni/kx3jnicheck.h"
 #include "jni/kx3sjni.h"
 #include "jni/kx3sjnitrace.h"
 
 namespace {
-constexpr const char* kSetFiltersName = "setFilters";
+
+using kx3jni::kExceptionNamesClass;
+using kx3jni::kLookupNamesEnvironment;
+using kx3jni::kNonZeroResultFails;
+using kx3jni::kPlainTraces;
+using kx3jni::RequestMethod;
+
+// The methods of the data-access class, as their failures are traced.
+const RequestMethod kSetupJKS{"setupJKS", "(Ljava/lang/String;Ljava/lang/String;)I",
+                              kExceptionNamesClass | kNonZeroResultFails, "setupJSK"};
+const RequestMethod kGetElementInt{"getElementInt", "(II)I", kPlainTraces};
+const RequestMethod kGetElementString{"getElementString", "(II)Ljava/lang/String;", kPlainTraces};
+const RequestMethod kSetupDB{"setupDB",
+                             "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+                             "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;II)I",
+                             kLookupNamesEnvironment | kExceptionNamesClass | kNonZeroResultFails};
+const RequestMethod kSetupDBH{"setupDBH",
+                              "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
+                              "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)I",
+                              kLookupNamesEnvironment | kExceptionNamesClass | kNonZeroResultFails};
+const RequestMethod kMakeRequest{"makeRequest", "()I", kLookupNamesEnvironment | kNonZeroResultFails};
+const RequestMethod kGetNumberRows{"getNumberRows", "()I", kPlainTraces};
+const RequestMethod kClearDataList{"cleardataList", "()I", kLookupNamesEnvironment | kNonZeroResultFails};
+const RequestMethod kPrintData{"printData", "()I", kPlainTraces};
+
+jvalue intValue(jint value) {
+    jvalue v;
+    v.i = value;
+    return v;
+}
+
+jvalue longValue(jlong value) {
+    jvalue v;
+    v.j = value;
+    return v;
+}
+
 }  // namespace
+
+kx3jni::HeldRequest SimpleJNI::heldRequest() const {
+    return kx3jni::HeldRequest{_pThreadEnv, _pClass.get(), _pObject.get(), traceName()};
+}
+
+bool SimpleJNI::callHeldObject(RAS1_EPB& epb, unsigned level, const RequestMethod& method, jmethodID& mid,
+                               const jvalue* args, jvalue* result) {
+    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return false;
+    return kx3jni::lookUpRequestMethod(heldRequest(), method, mid, epb) &&
+           kx3jni::callRequestMethod(heldRequest(), method, mid, args, result, epb);
+}
 
 int SimpleJNI::setUpRequest(const char* className) {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "setUpRequest", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (className == nullptr) {
-        KX3_TRACE_ERROR("Error: No classname specified");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(className, epb, level, "Error: No classname specified")) return flow.Return(0);
     int ok = findClass(className) && constructClass(className, KX3_OSTR_URL, KX3_LoginName, KX3_Password) &&
              setupJSK(KX3_keyStoreFileName, KX3_keyStoreFilePwd) && getMethodIdElementInt() &&
              getMethodIdElementString();
@@ -37,10 +84,7 @@ int SimpleJNI::findClass(const char* className) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (className == nullptr) {
-        KX3_TRACE_ERROR("Error: No classname specified");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(className, epb, level, "Error: No classname specified")) return flow.Return(0);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
 
     // A new request replaces whatever an abandoned one still holds: the
@@ -56,15 +100,9 @@ int SimpleJNI::findClass(const char* className) {
     KX3_TRACE_DETAIL("_className<%s> len=%d _pThreadEnv=%p", _className, static_cast<int>(length),
                      static_cast<void*>(_pThreadEnv));
 
-    jclass found = _pThreadEnv->FindClass(_className);
-    if (found == nullptr || _pThreadEnv->ExceptionCheck()) {
-        if (found != nullptr) _pThreadEnv->DeleteLocalRef(found);
-        KX3_TRACE_ERROR("Error: Unable to find class <%s>", _className);
-        kx3_DescribeAndClear(_pThreadEnv, epb, __LINE__);
-        return flow.Return(0);
-    }
-    _pClass = found;
-    return flow.Return(1);
+    _pClass =
+        kx3jni::lookUpClass(_pThreadEnv, _className, epb, __LINE__, "Error: Unable to find class <%s>", _className);
+    return flow.Return(_pClass ? 1 : 0);
 }
 
 int SimpleJNI::constructClass(const char* className, const char* url, const char* login, const char* password) {
@@ -74,44 +112,41 @@ int SimpleJNI::constructClass(const char* className, const char* url, const char
 
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jstring> urlText = kx3_NewJavaString(env, url, epb, __LINE__);
+    LocalRef<jstring> urlText = kx3jni::newJavaString(env, url, epb, __LINE__);
     if (!urlText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for URL <%s>", url != nullptr ? url : "");
         return flow.Return(0);
     }
-    LocalRef<jstring> loginText = kx3_NewJavaString(env, login, epb, __LINE__);
+    LocalRef<jstring> loginText = kx3jni::newJavaString(env, login, epb, __LINE__);
     if (!loginText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for login <%s>", login != nullptr ? login : "");
         return flow.Return(0);
     }
-    LocalRef<jstring> passwordText = kx3_NewJavaString(env, password, epb, __LINE__);
+    LocalRef<jstring> passwordText = kx3jni::newJavaString(env, password, epb, __LINE__);
     if (!passwordText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for password.");
         return flow.Return(0);
     }
     if (className == nullptr) return flow.Return(0);
-    if (_pClass == nullptr) {
+    if (!_pClass) {
         KX3_TRACE_ERROR("Error: invalid class instance.");
         return flow.Return(0);
     }
 
-    _midConstructor =
-        env->GetMethodID(_pClass, "<init>", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V");
-    if (_midConstructor == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Unable to get constructor method id for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
+    _midConstructor = kx3jni::lookUpMethod(env, _pClass.get(), kx3jni::MethodKind::kInstance, "<init>",
+                                           "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", epb, __LINE__,
+                                           "Error: Unable to get constructor method id for class <%s>", traceName());
+    if (_midConstructor == nullptr) return flow.Return(0);
     LocalRef<jobject> object(
-        env, env->NewObject(_pClass, _midConstructor, urlText.get(), loginText.get(), passwordText.get()));
+        env, env->NewObject(_pClass.get(), _midConstructor, urlText.get(), loginText.get(), passwordText.get()));
     if (!object) {
         KX3_TRACE_ERROR("Error: Failed to create class object for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
+        kx3jni::describeAndClear(env, epb, __LINE__);
         return flow.Return(0);
     }
-    kx3_CheckException(env, epb, __LINE__, nullptr);
-    if (_pObject != nullptr) env->DeleteLocalRef(_pObject);
-    _pObject = object.release();
+    // An exception beside a made object is described, and the object used.
+    kx3jni::describeAndClear(env, epb, __LINE__);
+    _pObject = std::move(object);
     return flow.Return(1);
 }
 
@@ -121,169 +156,92 @@ int SimpleJNI::setupJSK(const char* keyStoreFile, const char* keyStorePassword) 
     FlowTrace flow(epb, level);
 
     if (!hasEnvironment(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
-    LocalRef<jstring> fileText = kx3_NewJavaString(env, keyStoreFile, epb, __LINE__);
-    LocalRef<jstring> passwordText = kx3_NewJavaString(env, keyStorePassword, epb, __LINE__);
+    LocalRef<jstring> fileText = kx3jni::newJavaString(_pThreadEnv, keyStoreFile, epb, __LINE__);
+    LocalRef<jstring> passwordText = kx3jni::newJavaString(_pThreadEnv, keyStorePassword, epb, __LINE__);
     if (!fileText || !passwordText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for key store of class <%s>", traceName());
         return flow.Return(0);
     }
-    if (!holdsRequest(epb, level)) return flow.Return(0);
-    _midSetupJKS = env->GetMethodID(_pClass, "setupJKS", "(Ljava/lang/String;Ljava/lang/String;)I");
-    if (_midSetupJKS == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get setupJSK method id for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
+    jvalue args[2];
+    args[0].l = fileText.get();
+    args[1].l = passwordText.get();
+    return flow.Return(callHeldObject(epb, level, kSetupJKS, _midSetupJKS, args) ? 1 : 0);
+}
+
+int SimpleJNI::lookUpElementReader(RAS1_EPB& epb, const RequestMethod& method, jmethodID& mid) {
+    unsigned level = RAS1_Sync(epb);
+    FlowTrace flow(epb, level);
+
+    if (!hasEnvironment(epb, level)) return flow.Return(0);
+    if (!_pClass) {
+        KX3_TRACE_ERROR("Error: invalid class instance.");
         return flow.Return(0);
     }
-    jint rc = env->CallIntMethod(_pObject, _midSetupJKS, fileText.get(), passwordText.get());
-    if (env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: exception occurred during setupJKS for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    if (rc != 0) {
-        KX3_TRACE_ERROR("Error: setupJSK call failed for class <%s>", traceName());
-        return flow.Return(0);
-    }
-    return flow.Return(1);
+    return flow.Return(kx3jni::lookUpRequestMethod(heldRequest(), method, mid, epb) ? 1 : 0);
 }
 
 int SimpleJNI::getMethodIdElementInt() {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementInt", ctbld00);
-    unsigned level = RAS1_Sync(epb);
-    FlowTrace flow(epb, level);
-
-    if (!hasEnvironment(epb, level)) return flow.Return(0);
-    if (_pClass == nullptr) {
-        KX3_TRACE_ERROR("Error: invalid class instance.");
-        return flow.Return(0);
-    }
-    _midGetElementInt = _pThreadEnv->GetMethodID(_pClass, "getElementInt", "(II)I");
-    if (_midGetElementInt == nullptr || _pThreadEnv->ExceptionCheck()) {
-        _midGetElementInt = nullptr;
-        KX3_TRACE_ERROR("Error: Failed to get getElementInt method id for class <%s>", traceName());
-        kx3_DescribeAndClear(_pThreadEnv, epb, __LINE__);
-        return flow.Return(0);
-    }
-    return flow.Return(1);
+    return lookUpElementReader(epb, kGetElementInt, _midGetElementInt);
 }
 
 int SimpleJNI::getMethodIdElementString() {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "getMethodIdElementString", ctbld00);
+    return lookUpElementReader(epb, kGetElementString, _midGetElementString);
+}
+
+int SimpleJNI::setFiltersWith(const char* signature, std::initializer_list<const char*> texts,
+                              std::initializer_list<jvalue> numbers) {
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
     if (!hasEnvironment(epb, level)) return flow.Return(0);
-    if (_pClass == nullptr) {
-        KX3_TRACE_ERROR("Error: invalid class instance.");
-        return flow.Return(0);
+    // Every string is made before any is checked, and all must exist.
+    std::vector<LocalRef<jstring>> strings;
+    std::vector<jvalue> args;
+    for (const char* text : texts) {
+        strings.push_back(kx3jni::newJavaString(_pThreadEnv, text, epb, __LINE__));
+        args.emplace_back();
+        args.back().l = strings.back().get();
     }
-    _midGetElementString = _pThreadEnv->GetMethodID(_pClass, "getElementString", "(II)Ljava/lang/String;");
-    if (_midGetElementString == nullptr || _pThreadEnv->ExceptionCheck()) {
-        _midGetElementString = nullptr;
-        KX3_TRACE_ERROR("Error: Failed to get getElementString method id for class <%s>", traceName());
-        kx3_DescribeAndClear(_pThreadEnv, epb, __LINE__);
-        return flow.Return(0);
+    for (const LocalRef<jstring>& text : strings) {
+        if (!text) {
+            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for filter for class <%s>", traceName());
+            return flow.Return(0);
+        }
     }
-    return flow.Return(1);
+    args.insert(args.end(), numbers.begin(), numbers.end());
+    const RequestMethod method{"setFilters", signature, kExceptionNamesClass};
+    return flow.Return(callHeldObject(epb, level, method, _midSetFilters, args.data()) ? 1 : 0);
 }
-
-int SimpleJNI::invokeSetFilters(const char* signature, const jvalue* args) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters", ctbld00);
-    unsigned level = RAS1_Sync(epb);
-
-    if (!holdsRequest(epb, level)) return 0;
-    JNIEnv* env = _pThreadEnv;
-    _midSetFilters = env->GetMethodID(_pClass, kSetFiltersName, signature);
-    if (_midSetFilters == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get setFilters method id for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return 0;
-    }
-    env->CallVoidMethodA(_pObject, _midSetFilters, args);
-    if (env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: exception occurred during setFilters for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return 0;
-    }
-    return 1;
-}
-
-// The setFilters overloads differ only in their arguments: each makes its
-// Java strings (all of which must exist) and hands over the argument array.
-#define KX3_SETFILTERS_BEGIN(...)                                                           \
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "setFilters", ctbld00);                                      \
-    unsigned level = RAS1_Sync(epb);                                                        \
-    FlowTrace flow(epb, level);                                                             \
-    if (!hasEnvironment(epb, level)) return flow.Return(0);                                 \
-    LocalRef<jstring> texts[] = {__VA_ARGS__};                                              \
-    for (const auto& text : texts) {                                                        \
-        if (!text) {                                                                        \
-            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for filter for class <%s>", \
-                            traceName());                                                   \
-            return flow.Return(0);                                                          \
-        }                                                                                   \
-    }
-
-#define KX3_NEW_STRING(text) kx3_NewJavaString(_pThreadEnv, text, epb, __LINE__)
 
 int SimpleJNI::setFilters(const char* a) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a))
-    jvalue args[1];
-    args[0].l = texts[0].get();
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;)V", args));
+    return setFiltersWith("(Ljava/lang/String;)V", {a});
 }
 
 int SimpleJNI::setFilters(const char* a, const char* b) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a), KX3_NEW_STRING(b))
-    jvalue args[2];
-    args[0].l = texts[0].get();
-    args[1].l = texts[1].get();
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;Ljava/lang/String;)V", args));
+    return setFiltersWith("(Ljava/lang/String;Ljava/lang/String;)V", {a, b});
 }
 
 int SimpleJNI::setFilters(const char* a, const char* b, const char* c) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a), KX3_NEW_STRING(b), KX3_NEW_STRING(c))
-    jvalue args[3];
-    args[0].l = texts[0].get();
-    args[1].l = texts[1].get();
-    args[2].l = texts[2].get();
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", args));
+    return setFiltersWith("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V", {a, b, c});
 }
 
 int SimpleJNI::setFilters(const char* a, const char* b, int c) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a), KX3_NEW_STRING(b))
-    jvalue args[3];
-    args[0].l = texts[0].get();
-    args[1].l = texts[1].get();
-    args[2].i = c;
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;Ljava/lang/String;I)V", args));
+    return setFiltersWith("(Ljava/lang/String;Ljava/lang/String;I)V", {a, b}, {intValue(c)});
 }
 
 int SimpleJNI::setFilters(const char* a, int b) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a))
-    jvalue args[2];
-    args[0].l = texts[0].get();
-    args[1].i = b;
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;I)V", args));
+    return setFiltersWith("(Ljava/lang/String;I)V", {a}, {intValue(b)});
 }
 
 int SimpleJNI::setFilters(const char* a, int b, int c) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a))
-    jvalue args[3];
-    args[0].l = texts[0].get();
-    args[1].i = b;
-    args[2].i = c;
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;II)V", args));
+    return setFiltersWith("(Ljava/lang/String;II)V", {a}, {intValue(b), intValue(c)});
 }
 
 int SimpleJNI::setFilters(const char* a, long b, long c) {
-    KX3_SETFILTERS_BEGIN(KX3_NEW_STRING(a))
-    jvalue args[3];
-    args[0].l = texts[0].get();
-    args[1].j = static_cast<jlong>(b);
-    args[2].j = static_cast<jlong>(c);
-    return flow.Return(invokeSetFilters("(Ljava/lang/String;JJ)V", args));
+    return setFiltersWith("(Ljava/lang/String;JJ)V", {a}, {longValue(b), longValue(c)});
 }
 
 int SimpleJNI::invokeSetupDB(bool withDisplaySettings, const char* instanceFile, const char* aggregateFile,
@@ -292,51 +250,27 @@ int SimpleJNI::invokeSetupDB(bool withDisplaySettings, const char* instanceFile,
     static RAS1_EPB epbDB(KX3_SJNI_UNIT, "setupDB", ctbld00);
     static RAS1_EPB epbDBH(KX3_SJNI_UNIT, "setupDBH", ctbld00);
     RAS1_EPB& epb = withDisplaySettings ? epbDB : epbDBH;
-    const char* method = withDisplaySettings ? "setupDB" : "setupDBH";
+    const RequestMethod& method = withDisplaySettings ? kSetupDB : kSetupDBH;
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
     if (!hasEnvironment(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
     const char* values[8] = {instanceFile, aggregateFile, dbType, dbHost, dbPort, dbName, dbUser, dbPassword};
     LocalRef<jstring> texts[8];
     jvalue args[10];
     for (int i = 0; i < 8; ++i) {
-        texts[i] = kx3_NewJavaString(env, values[i], epb, __LINE__);
+        texts[i] = kx3jni::newJavaString(_pThreadEnv, values[i], epb, __LINE__);
         if (!texts[i]) {
-            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for %s of class <%s>", method, traceName());
+            KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for %s of class <%s>", method.name, traceName());
             return flow.Return(0);
         }
         args[i].l = texts[i].get();
     }
+    // setupDBH's signature takes the eight strings only.
     args[8].i = KX3_HoursDisplay;
     args[9].i = KX3_SummarizationInterval;
-    if (!holdsRequest(epb, level)) return flow.Return(0);
-
     jmethodID& mid = withDisplaySettings ? _midSetupDB : _midSetupDBH;
-    mid = env->GetMethodID(_pClass, method,
-                           withDisplaySettings
-                               ? "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-                                 "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;II)I"
-                               : "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-                                 "Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)I");
-    if (mid == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get %s method id for class <%s> _pThreadEnv=%p", method, traceName(),
-                        static_cast<void*>(env));
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    jint rc = env->CallIntMethodA(_pObject, mid, args);
-    if (env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: exception occurred during %s for class <%s>", method, traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    if (rc != 0) {
-        KX3_TRACE_ERROR("Error: %s call failed for class <%s>", method, traceName());
-        return flow.Return(0);
-    }
-    return flow.Return(1);
+    return flow.Return(callHeldObject(epb, level, method, mid, args) ? 1 : 0);
 }
 
 int SimpleJNI::setupDB(const char* instanceFile, const char* aggregateFile, const char* dbType, const char* dbHost,
@@ -353,23 +287,7 @@ int SimpleJNI::makeRequest() {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "makeRequest", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
-
-    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
-    _midMakeRequest = env->GetMethodID(_pClass, "makeRequest", "()I");
-    if (_midMakeRequest == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get makeRequest method id for class <%s> _pThreadEnv=%p", traceName(),
-                        static_cast<void*>(env));
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    jint rc = env->CallIntMethod(_pObject, _midMakeRequest);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during makeRequest")) return flow.Return(0);
-    if (rc != 0) {
-        KX3_TRACE_ERROR("Error: makeRequest call failed for class <%s>", traceName());
-        return flow.Return(0);
-    }
-    return flow.Return(1);
+    return flow.Return(callHeldObject(epb, level, kMakeRequest, _midMakeRequest) ? 1 : 0);
 }
 
 int SimpleJNI::getNumberRows() {
@@ -377,23 +295,15 @@ int SimpleJNI::getNumberRows() {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
-    _midGetNumberRows = env->GetMethodID(_pClass, "getNumberRows", "()I");
-    if (_midGetNumberRows == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get getNumberRows method id for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    _numberRows = env->CallIntMethod(_pObject, _midGetNumberRows);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during getNumberRows")) {
+    jvalue count;
+    if (!callHeldObject(epb, level, kGetNumberRows, _midGetNumberRows, nullptr, &count)) {
         _numberRows = 0;
         return flow.Return(0);
     }
     // -1 is the classes' failure value; no other negative count means rows.
-    if (_numberRows < 0) {
+    _numberRows = count.i >= 0 ? count.i : 0;
+    if (count.i < 0) {
         KX3_TRACE_ERROR("Error: getNumberRows method failed for class <%s>", traceName());
-        _numberRows = 0;
         return flow.Return(0);
     }
     KX3_TRACE_DETAIL("getNumberRows returned %d rows for class <%s>", _numberRows, traceName());
@@ -407,9 +317,8 @@ void SimpleJNI::traceElementException(const char* method) {
         return;
     }
     _elementExceptionTraced = true;
-    unsigned level = RAS1_Sync(epb);
-    KX3_TRACE_ERROR("Error: exception occurred during %s for class <%s>", method, traceName());
-    kx3_DescribeAndClear(_pThreadEnv, epb, __LINE__);
+    kx3jni::threw(_pThreadEnv, epb, __LINE__, "Error: exception occurred during %s for class <%s>", method,
+                  traceName());
 }
 
 // The element readers run once per cell: no trace unless Java throws, method
@@ -417,14 +326,14 @@ void SimpleJNI::traceElementException(const char* method) {
 void SimpleJNI::getElementString(char* dest, int width, int row, int column) {
     if (dest == nullptr || width <= 0) return;
     dest[0] = '\0';
-    if (_pThreadEnv == nullptr || _pObject == nullptr || _midGetElementString == nullptr) {
+    if (_pThreadEnv == nullptr || !_pObject || _midGetElementString == nullptr) {
         std::memset(dest, ' ', static_cast<size_t>(width));
         return;
     }
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jstring> text(env, static_cast<jstring>(env->CallObjectMethod(_pObject, _midGetElementString,
-                                                                          static_cast<jint>(row),
-                                                                          static_cast<jint>(column))));
+    LocalRef<jstring> text(
+        env, static_cast<jstring>(env->CallObjectMethod(_pObject.get(), _midGetElementString, static_cast<jint>(row),
+                                                        static_cast<jint>(column))));
     if (env->ExceptionCheck()) {
         traceElementException("getElementString");
         std::memset(dest, ' ', static_cast<size_t>(width));
@@ -434,13 +343,14 @@ void SimpleJNI::getElementString(char* dest, int width, int row, int column) {
         std::memset(dest, ' ', static_cast<size_t>(width));
         return;
     }
-    kx3_CopyJavaString(env, text.get(), dest, width);
+    kx3jni::copyJavaString(env, text.get(), dest, width);
 }
 
 int SimpleJNI::getElementInt(int row, int column) {
-    if (_pThreadEnv == nullptr || _pObject == nullptr || _midGetElementInt == nullptr) return 0;
+    if (_pThreadEnv == nullptr || !_pObject || _midGetElementInt == nullptr) return 0;
     JNIEnv* env = _pThreadEnv;
-    jint value = env->CallIntMethod(_pObject, _midGetElementInt, static_cast<jint>(row), static_cast<jint>(column));
+    jint value =
+        env->CallIntMethod(_pObject.get(), _midGetElementInt, static_cast<jint>(row), static_cast<jint>(column));
     if (env->ExceptionCheck()) {
         traceElementException("getElementInt");
         return 0;
@@ -453,22 +363,7 @@ int SimpleJNI::cleardataList() {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
-    _midClearDataList = env->GetMethodID(_pClass, "cleardataList", "()I");
-    if (_midClearDataList == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get cleardataList method id for class <%s> _pThreadEnv=%p", traceName(),
-                        static_cast<void*>(env));
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    jint rc = env->CallIntMethod(_pObject, _midClearDataList);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during cleardataList"))
-        return flow.Return(0);
-    if (rc != 0) {
-        KX3_TRACE_ERROR("Error: cleardataList call failed for class <%s>", traceName());
-        return flow.Return(0);
-    }
+    if (!callHeldObject(epb, level, kClearDataList, _midClearDataList)) return flow.Return(0);
     releaseRequest();
     return flow.Return(1);
 }
@@ -477,16 +372,6 @@ int SimpleJNI::printData() {
     static RAS1_EPB epb(KX3_SJNI_UNIT, "printData", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
-
-    if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
-    JNIEnv* env = _pThreadEnv;
-    _midPrintData = env->GetMethodID(_pClass, "printData", "()I");
-    if (_midPrintData == nullptr || env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: Failed to get printData method id for class <%s>", traceName());
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return flow.Return(0);
-    }
-    env->CallIntMethod(_pObject, _midPrintData);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during printData")) return flow.Return(0);
-    return flow.Return(1);
+    // Its result says nothing the trace does not.
+    return flow.Return(callHeldObject(epb, level, kPrintData, _midPrintData) ? 1 : 0);
 }

@@ -1,13 +1,13 @@
 // Service calls of the bridge: the managed system name of a result row, the
 // log worker's request statistics and start, message texts, Java system
 // properties and the virtual machine's locale and time zone.
-#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "base/kx3settings.h"
+#include "jni/kx3jnicall.h"
 #include "jni/kx3jnicheck.h"
 #include "jni/kx3sjni.h"
 #include "jni/kx3sjnitrace.h"
@@ -32,44 +32,13 @@ HeapText copyWithoutPadding(char* field, int width) {
 
 // Passwords never reach the trace.
 const char* masked(const char* password) {
-        return (password != nullptr && *password != '\0') ? "********" : "";
+    return (password != nullptr && *password != '\0') ? "********" : "";
 }
 
-// Traces a failed call's message at error level, before the Java exception
-// that explains it is described.
-void traceFailure(RAS1_EPB& epb, int line, const char* format, va_list args) {
-    if (RAS1_Sync(epb) & RAS1_LEVEL_ERROR) RAS1_Format(epb, line, format, args);
-}
-
-// A class looked up by name. On failure the message (printf-style) is traced
-// first, then the lookup's exception is described and cleared.
-__attribute__((format(printf, 5, 6))) LocalRef<jclass> findClassOrClear(JNIEnv* env, const char* name,
-                                                                         RAS1_EPB& epb, int line,
-                                                                         const char* format, ...) {
-    LocalRef<jclass> found(env, env->FindClass(name));
-    if (!found || env->ExceptionCheck()) {
-        va_list args;
-        va_start(args, format);
-        traceFailure(epb, line, format, args);
-        va_end(args);
-        kx3_DescribeAndClear(env, epb, line);
-        return LocalRef<jclass>();
-    }
-    return found;
-}
-
-// True when the method id was found. Otherwise the message (printf-style) is
-// traced first, then the lookup's exception is described and cleared.
-__attribute__((format(printf, 5, 6))) bool foundMethod(JNIEnv* env, jmethodID mid, RAS1_EPB& epb, int line,
-                                                        const char* format, ...) {
-    if (mid != nullptr && !env->ExceptionCheck()) return true;
-    va_list args;
-    va_start(args, format);
-    traceFailure(epb, line, format, args);
-    va_end(args);
-    kx3_DescribeAndClear(env, epb, line);
-    return false;
-}
+const kx3jni::RequestMethod kGetManagedSystemName{
+    "getManagedSystemName",
+    "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;",
+    kx3jni::kPlainTraces};
 
 }  // namespace
 
@@ -81,37 +50,37 @@ int SimpleJNI::getManagedSystemName(char* dest, int destWidth, char* a, int aWid
 
     if (!hasEnvironment(epb, level) || !holdsRequest(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    _midGetManagedSystemName = env->GetMethodID(
-        _pClass, "getManagedSystemName",
-        "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, _midGetManagedSystemName, epb, __LINE__,
-            "Error: Failed to get getManagedSystemName method id for class <%s>", traceName())) {
+    // Looked up before the arguments are made and the destination blanked:
+    // a missing method leaves the destination as it was.
+    if (!kx3jni::lookUpRequestMethod(heldRequest(), kGetManagedSystemName, _midGetManagedSystemName, epb))
         return flow.Return(0);
-    }
 
-    HeapText inputs[4] = {copyWithoutPadding(a, aWidth), copyWithoutPadding(b, bWidth),
-                          copyWithoutPadding(c, cWidth), copyWithoutPadding(d, dWidth)};
+    HeapText inputs[4] = {copyWithoutPadding(a, aWidth), copyWithoutPadding(b, bWidth), copyWithoutPadding(c, cWidth),
+                          copyWithoutPadding(d, dWidth)};
     LocalRef<jstring> texts[4];
+    jvalue args[4];
     for (int i = 0; i < 4; ++i) {
-        if (inputs[i]) texts[i] = kx3_NewJavaString(env, inputs[i].get(), epb, __LINE__);
+        if (inputs[i]) texts[i] = kx3jni::newJavaString(env, inputs[i].get(), epb, __LINE__);
         if (!texts[i]) {
             KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for getManagedSystemName of class <%s>", traceName());
             return flow.Return(0);
         }
+        args[i].l = texts[i].get();
     }
 
     if (dest != nullptr && destWidth > 0) {
         std::memset(dest, ' ', static_cast<size_t>(destWidth));
         dest[0] = '\0';
     }
-    LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(
-                                    _pObject, _midGetManagedSystemName, texts[0].get(), texts[1].get(),
-                                    texts[2].get(), texts[3].get())));
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during getManagedSystemName"))
+    jvalue result;
+    if (!kx3jni::callRequestMethod(heldRequest(), kGetManagedSystemName, _midGetManagedSystemName, args, &result,
+                                   epb)) {
         return flow.Return(0);
+    }
+    LocalRef<jstring> name(env, static_cast<jstring>(result.l));
     if (dest != nullptr && destWidth > 0) {
         if (name) {
-            kx3_CopyJavaString(env, name.get(), dest, destWidth);
+            kx3jni::copyJavaString(env, name.get(), dest, destWidth);
         } else {
             std::memset(dest, ' ', static_cast<size_t>(destWidth));
         }
@@ -124,17 +93,12 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (stats == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(1);
-    }
+    if (kx3jni::argumentMissing(stats, epb, level, "Error: Invalid argument")) return flow.Return(1);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__,
-            "Error: Unable to find kx3LogWorker");
-    if (!worker) {
-        return flow.Return(1);
-    }
+    LocalRef<jclass> worker =
+        kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__, "Error: Unable to find kx3LogWorker");
+    if (!worker) return flow.Return(1);
     struct Getter {
         const char* name;
         const char* signature;
@@ -145,21 +109,20 @@ int SimpleJNI::getStatProperties(STAT_PROPERTIES* stats) {
                          {"getAvgResponseTime", "()D", nullptr},
                          {"getRequestVolume", "()D", nullptr}};
     for (Getter& getter : getters) {
-        getter.mid = env->GetStaticMethodID(worker.get(), getter.name, getter.signature);
-        if (!foundMethod(env, getter.mid, epb, __LINE__,
-                "Error: Unable to get %s method id for kx3LogWorker", getter.name)) {
-            return flow.Return(0);
-        }
+        getter.mid =
+            kx3jni::lookUpMethod(env, worker.get(), kx3jni::MethodKind::kStatic, getter.name, getter.signature, epb,
+                                 __LINE__, "Error: Unable to get %s method id for kx3LogWorker", getter.name);
+        if (getter.mid == nullptr) return flow.Return(0);
     }
     STAT_PROPERTIES read = *stats;
     read.errorCt = env->CallStaticIntMethod(worker.get(), getters[0].mid);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
     read.requestCt = env->CallStaticIntMethod(worker.get(), getters[1].mid);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
     read.avgResponseTime = env->CallStaticDoubleMethod(worker.get(), getters[2].mid);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
     read.requestVolume = env->CallStaticDoubleMethod(worker.get(), getters[3].mid);
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
     *stats = read;
     return flow.Return(1);
 }
@@ -169,42 +132,34 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
-    if (key == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(1);
-    }
-    if (dest == nullptr) {
-        KX3_TRACE_ERROR("Error: Invalid argument");
-        return flow.Return(0);
-    }
+    if (kx3jni::argumentMissing(key, epb, level, "Error: Invalid argument")) return flow.Return(1);
+    if (kx3jni::argumentMissing(dest, epb, level, "Error: Invalid argument")) return flow.Return(0);
     if (!hasEnvironment(epb, level)) return flow.Return(0);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> resourceClass = findClassOrClear(env, kResourceClass, epb, __LINE__,
-            "Error: Unable to find kx3Resource");
-    if (!resourceClass) {
-        return flow.Return(1);
-    }
-    jmethodID constructor = env->GetMethodID(resourceClass.get(), "<init>", "()V");
-    if (!foundMethod(env, constructor, epb, __LINE__, "Error: Unable to get constructor method id for kx3Resource")) {
-        return flow.Return(0);
-    }
+    LocalRef<jclass> resourceClass =
+        kx3jni::lookUpClass(env, kResourceClass, epb, __LINE__, "Error: Unable to find kx3Resource");
+    if (!resourceClass) return flow.Return(1);
+    jmethodID constructor =
+        kx3jni::lookUpMethod(env, resourceClass.get(), kx3jni::MethodKind::kInstance, "<init>", "()V", epb, __LINE__,
+                             "Error: Unable to get constructor method id for kx3Resource");
+    if (constructor == nullptr) return flow.Return(0);
     LocalRef<jobject> resource(env, env->NewObject(resourceClass.get(), constructor));
     if (!resource || env->ExceptionCheck()) {
         KX3_TRACE_ERROR("Error: Failed to create class object for kx3Resource");
-        kx3_DescribeAndClear(env, epb, __LINE__);
+        kx3jni::describeAndClear(env, epb, __LINE__);
         return flow.Return(0);
     }
-    jmethodID lookup = env->GetMethodID(resourceClass.get(), "getMessageText", "(Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, lookup, epb, __LINE__, "Error: Unable to get getTextMessage method id for kx3Resource")) {
-        return flow.Return(0);
-    }
-    LocalRef<jstring> keyText = kx3_NewJavaString(env, key, epb, __LINE__);
+    jmethodID lookup = kx3jni::lookUpMethod(env, resourceClass.get(), kx3jni::MethodKind::kInstance, "getMessageText",
+                                            "(Ljava/lang/String;)Ljava/lang/String;", epb, __LINE__,
+                                            "Error: Unable to get getTextMessage method id for kx3Resource");
+    if (lookup == nullptr) return flow.Return(0);
+    LocalRef<jstring> keyText = kx3jni::newJavaString(env, key, epb, __LINE__);
     if (!keyText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for key <%s>", key);
         return flow.Return(0);
     }
     LocalRef<jstring> text(env, static_cast<jstring>(env->CallObjectMethod(resource.get(), lookup, keyText.get())));
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred")) return flow.Return(0);
     if (!text) {
         KX3_TRACE_ERROR("Error: no Resource Bundle for <%s>", key);
         return flow.Return(0);
@@ -212,7 +167,7 @@ int SimpleJNI::getMessageText(const char* key, char* dest) {
     UtfChars chars(env, text.get());
     if (!chars) {
         KX3_TRACE_ERROR("Error: Unable to get the characters of the message for <%s>", key);
-        kx3_DescribeAndClear(env, epb, __LINE__);
+        kx3jni::describeAndClear(env, epb, __LINE__);
         return flow.Return(0);
     }
     KX3_TRACE_DETAIL("Message for <%s> was <%s>", key, chars.get());
@@ -236,39 +191,34 @@ int SimpleJNI::startLogWorker(JNIEnv* env) {
         "KX3_keyStoreFilePwd<%s> KX3_MsgLog_Exp_Days=%d KX3_MsgLog_Max_Msgs=%d",
         KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, masked(KX3_Password), KX3_keyStoreFileName,
         masked(KX3_keyStoreFilePwd), KX3_MsgLog_Exp_Days, KX3_MsgLog_Max_Msgs);
-    if (env == nullptr) {
-        KX3_TRACE_ERROR("Error: Unable to find kx3LogWorker");
-        return flow.Return(1);
-    }
-    LocalRef<jclass> worker = findClassOrClear(env, kLogWorkerClass, epb, __LINE__,
-            "Error: Unable to find kx3LogWorker");
-    if (!worker) {
-        return flow.Return(1);
-    }
-    jmethodID getInstance = env->GetStaticMethodID(
-        worker.get(), "getInstance",
+    if (kx3jni::argumentMissing(env, epb, level, "Error: Unable to find kx3LogWorker")) return flow.Return(1);
+    LocalRef<jclass> worker =
+        kx3jni::lookUpClass(env, kLogWorkerClass, epb, __LINE__, "Error: Unable to find kx3LogWorker");
+    if (!worker) return flow.Return(1);
+    jmethodID getInstance = kx3jni::lookUpMethod(
+        env, worker.get(), kx3jni::MethodKind::kStatic, "getInstance",
         "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;"
-        "Ljava/lang/String;II)Ljava/lang/Object;");
-    if (!foundMethod(env, getInstance, epb, __LINE__, "Error: Unable to get getInstance method id for kx3LogWorker")) {
-        return flow.Return(0);
-    }
-    const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL, KX3_LoginName, KX3_Password, KX3_keyStoreFileName,
-                             KX3_keyStoreFilePwd};
+        "Ljava/lang/String;II)Ljava/lang/Object;",
+        epb, __LINE__, "Error: Unable to get getInstance method id for kx3LogWorker");
+    if (getInstance == nullptr) return flow.Return(0);
+    const char* values[6] = {KX3_MsgFileName, KX3_OSTR_URL,         KX3_LoginName,
+                             KX3_Password,    KX3_keyStoreFileName, KX3_keyStoreFilePwd};
     LocalRef<jstring> texts[6];
     for (int i = 0; i < 6; ++i) {
-        texts[i] = kx3_NewJavaString(env, values[i], epb, __LINE__);
+        texts[i] = kx3jni::newJavaString(env, values[i], epb, __LINE__);
         if (!texts[i]) {
             KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for kx3LogWorker");
             return flow.Return(0);
         }
     }
     LocalRef<jobject> instance(
-        env, env->CallStaticObjectMethod(worker.get(), getInstance, texts[0].get(), texts[1].get(), texts[2].get(),
-                                         texts[3].get(), texts[4].get(), texts[5].get(),
-                                         static_cast<jint>(KX3_MsgLog_Exp_Days), static_cast<jint>(KX3_MsgLog_Max_Msgs)));
+        env,
+        env->CallStaticObjectMethod(worker.get(), getInstance, texts[0].get(), texts[1].get(), texts[2].get(),
+                                    texts[3].get(), texts[4].get(), texts[5].get(),
+                                    static_cast<jint>(KX3_MsgLog_Exp_Days), static_cast<jint>(KX3_MsgLog_Max_Msgs)));
     // A start that threw must end start-up, so the exception is looked at
     // before the missing result, which alone lets the agent run on.
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred instantiating kx3LogWorker"))
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred instantiating kx3LogWorker"))
         return flow.Return(1);
     if (!instance) {
         KX3_TRACE_ERROR("Error: Failed to create class object for kx3LogWorker");
@@ -284,32 +234,28 @@ int SimpleJNI::printJavaSystemProperty(const char* name) {
 
     if (!hasEnvironment(epb, level)) return flow.Return(1);
     JNIEnv* env = _pThreadEnv;
-    LocalRef<jclass> systemClass = findClassOrClear(env, "java/lang/System", epb, __LINE__,
-            "Error: Unable to find java.lang.System");
-    if (!systemClass) {
-        return flow.Return(1);
-    }
-    jmethodID getProperty =
-        env->GetStaticMethodID(systemClass.get(), "getProperty", "(Ljava/lang/String;)Ljava/lang/String;");
-    if (!foundMethod(env, getProperty, epb, __LINE__, "Error: Failed to get getProperty method id")) {
-        return flow.Return(1);
-    }
-    LocalRef<jstring> nameText = kx3_NewJavaString(env, name, epb, __LINE__);
+    LocalRef<jclass> systemClass =
+        kx3jni::lookUpClass(env, "java/lang/System", epb, __LINE__, "Error: Unable to find java.lang.System");
+    if (!systemClass) return flow.Return(1);
+    jmethodID getProperty = kx3jni::lookUpMethod(env, systemClass.get(), kx3jni::MethodKind::kStatic, "getProperty",
+                                                 "(Ljava/lang/String;)Ljava/lang/String;", epb, __LINE__,
+                                                 "Error: Failed to get getProperty method id");
+    if (getProperty == nullptr) return flow.Return(1);
+    LocalRef<jstring> nameText = kx3jni::newJavaString(env, name, epb, __LINE__);
     if (!nameText) {
         KX3_TRACE_ERROR("Error: Failed to get NewStringUTF for system property <%s>", name != nullptr ? name : "");
         return flow.Return(1);
     }
-    LocalRef<jstring> value(env,
-                            static_cast<jstring>(env->CallStaticObjectMethod(systemClass.get(), getProperty,
-                                                                             nameText.get())));
-    if (kx3_CheckException(env, epb, __LINE__, "Error: exception occurred during getProperty")) return flow.Return(1);
+    LocalRef<jstring> value(
+        env, static_cast<jstring>(env->CallStaticObjectMethod(systemClass.get(), getProperty, nameText.get())));
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during getProperty")) return flow.Return(1);
     if (!value) {
         KX3_TRACE_ERROR("Error: no system property for <%s>", name);
         return flow.Return(1);
     }
     UtfChars chars(env, value.get());
     if (!chars) {
-        kx3_DescribeAndClear(env, epb, __LINE__);
+        kx3jni::describeAndClear(env, epb, __LINE__);
         return flow.Return(1);
     }
     KX3_TRACE_DETAIL("System Property for <%s> was <%s>", name, chars.get());
@@ -323,39 +269,29 @@ namespace {
 bool copyDefaultDisplayName(JNIEnv* env, RAS1_EPB& epb, unsigned level, const char* kind, char* dest, int width) {
     std::string className = std::string("java/util/") + kind;
     std::string defaultSignature = std::string("()Ljava/util/") + kind + ";";
-    LocalRef<jclass> cls = findClassOrClear(env, className.c_str(), epb, __LINE__,
-            "Error: Unable to find java.util.%s", kind);
-    if (!cls) {
-        return false;
-    }
-    jmethodID getDefault = env->GetStaticMethodID(cls.get(), "getDefault", defaultSignature.c_str());
-    if (!foundMethod(env, getDefault, epb, __LINE__, "Error: Failed to get %s::getDefault method id", kind)) {
-        return false;
-    }
+    LocalRef<jclass> cls =
+        kx3jni::lookUpClass(env, className.c_str(), epb, __LINE__, "Error: Unable to find java.util.%s", kind);
+    if (!cls) return false;
+    jmethodID getDefault =
+        kx3jni::lookUpMethod(env, cls.get(), kx3jni::MethodKind::kStatic, "getDefault", defaultSignature.c_str(), epb,
+                             __LINE__, "Error: Failed to get %s::getDefault method id", kind);
+    if (getDefault == nullptr) return false;
     LocalRef<jobject> value(env, env->CallStaticObjectMethod(cls.get(), getDefault));
-    if (env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: exception occurred during %s::getDefault", kind);
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return false;
-    }
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during %s::getDefault", kind)) return false;
     if (!value) {
         KX3_TRACE_ERROR("Error: Call failed to get %s::getDefault, no object returned.", kind);
         return false;
     }
-    jmethodID getDisplayName = env->GetMethodID(cls.get(), "getDisplayName", "()Ljava/lang/String;");
-    if (!foundMethod(env, getDisplayName, epb, __LINE__, "Error: Failed to get %s::getDisplayName method id", kind)) {
-        return false;
-    }
+    jmethodID getDisplayName =
+        kx3jni::lookUpMethod(env, cls.get(), kx3jni::MethodKind::kInstance, "getDisplayName", "()Ljava/lang/String;",
+                             epb, __LINE__, "Error: Failed to get %s::getDisplayName method id", kind);
+    if (getDisplayName == nullptr) return false;
     LocalRef<jstring> name(env, static_cast<jstring>(env->CallObjectMethod(value.get(), getDisplayName)));
-    if (env->ExceptionCheck()) {
-        KX3_TRACE_ERROR("Error: exception occurred during %s::getDisplayName", kind);
-        kx3_DescribeAndClear(env, epb, __LINE__);
-        return false;
-    }
+    if (kx3jni::threw(env, epb, __LINE__, "Error: exception occurred during %s::getDisplayName", kind)) return false;
     UtfChars chars(env, name.get());
     if (!chars) {
         KX3_TRACE_ERROR("Error: %s display name not returned", kind);
-        kx3_DescribeAndClear(env, epb, __LINE__);
+        kx3jni::describeAndClear(env, epb, __LINE__);
         return false;
     }
     KX3_TRACE_DETAIL("Local %s Display was <%s>", kind, chars.get());

@@ -15,21 +15,21 @@ namespace kx3jni {
 const char kDirectorySeparator[] = "\\";
 const char kClassPathSeparator[] = ";";
 
-std::vector<std::string> PlatformOptions() { return {"-Xrs"}; }
+std::vector<std::string> platformOptions() { return {"-Xrs"}; }
 
-void* LibraryEntry(void* library, const char* name) {
+void* libraryEntry(void* library, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-void ReleaseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
+void releaseLibrary(void* library) { FreeLibrary(static_cast<HMODULE>(library)); }
 
 namespace {
 PHANDLER_ROUTINE consoleHandler = nullptr;
 }  // namespace
 
-void SetConsoleHandler(PHANDLER_ROUTINE handler) { consoleHandler = handler; }
+void setConsoleHandler(PHANDLER_ROUTINE handler) { consoleHandler = handler; }
 
-void AfterVirtualMachineStarted() {
+void afterVirtualMachineStarted() {
     if (consoleHandler != nullptr) SetConsoleCtrlHandler(consoleHandler, TRUE);
 }
 
@@ -48,7 +48,7 @@ const char* const kJvmDirectories[] = {
 // own copy, this one is replaced on the next call.
 char* g_pathAssignment = nullptr;
 
-bool IsFile(const std::string& path) {
+bool isFile(const std::string& path) {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
@@ -56,7 +56,7 @@ bool IsFile(const std::string& path) {
 }  // namespace
 
 void* SimpleJNI::loadDll(const char* javaHome) {
-    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll");
+    static RAS1_EPB epb(KX3_SJNI_UNIT, "loadDll", ctbld00);
     unsigned level = RAS1_Sync(epb);
     FlowTrace flow(epb, level);
 
@@ -66,7 +66,7 @@ void* SimpleJNI::loadDll(const char* javaHome) {
     std::string candidate;
     for (const char* directory : kJvmDirectories) {
         candidate = home + directory + "jvm.dll";
-        if (IsFile(candidate)) {
+        if (isFile(candidate)) {
             assignment += home + directory + ";";
             break;
         }

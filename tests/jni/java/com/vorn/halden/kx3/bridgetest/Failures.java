@@ -96,4 +96,68 @@ public final class Failures {
             return 0;
         }
     }
+
+    public static class ThrowingKeyStore extends ProbeTable {
+        public ThrowingKeyStore(String url, String login, String password) {
+            super(url, login, password);
+        }
+
+        @Override
+        public int setupJKS(String keyStoreFile, String keyStorePassword) {
+            throw new IllegalStateException("setupJKS refuses");
+        }
+
+        @Override
+        public int makeRequest() {
+            return 0;
+        }
+    }
+
+    /**
+     * Every request method after set-up throws; of setFilters only the
+     * one-string overload exists, so the others cannot be found.
+     */
+    public static class ThrowingCalls extends ProbeTable {
+        public ThrowingCalls(String url, String login, String password) {
+            super(url, login, password);
+        }
+
+        public void setFilters(String a) {
+            throw new IllegalStateException("setFilters refuses");
+        }
+
+        public int setupDB(String instanceFile, String aggregateFile, String dbType, String dbHost, String dbPort,
+                String dbName, String dbUser, String dbPassword, int hoursDisplay, int summarizationInterval) {
+            throw new IllegalStateException("setupDB refuses");
+        }
+
+        public int setupDBH(String instanceFile, String aggregateFile, String dbType, String dbHost, String dbPort,
+                String dbName, String dbUser, String dbPassword) {
+            throw new IllegalStateException("setupDBH refuses");
+        }
+
+        @Override
+        public int makeRequest() {
+            throw new IllegalStateException("makeRequest refuses");
+        }
+
+        @Override
+        public int getNumberRows() {
+            throw new IllegalStateException("getNumberRows refuses");
+        }
+
+        @Override
+        public int cleardataList() {
+            throw new IllegalStateException("cleardataList refuses");
+        }
+
+        @Override
+        public int printData() {
+            throw new IllegalStateException("printData refuses");
+        }
+
+        public String getManagedSystemName(String a, String b, String c, String d) {
+            throw new IllegalStateException("getManagedSystemName refuses");
+        }
+    }
 }

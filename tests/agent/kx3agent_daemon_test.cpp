@@ -22,7 +22,8 @@
 #include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "files.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
                                               dir_.File("stdout"), dir_.File("stderr"));
     }
     std::string Trace() const { return dir_.File("trace.log"); }
-    std::string Read(const std::string& path) const { return TraceFile::ReadFile(path); }
+    std::string Read(const std::string& path) const { return ReadFile(path); }
 
     TempDir dir_;
     std::map<std::string, std::string> environment_;

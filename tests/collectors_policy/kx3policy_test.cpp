@@ -11,7 +11,7 @@
 #include "collectors/kx3ppagt.h"
 #include "jni/kx3sjni.h"
 #include "kx3policytest.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 
 namespace {
 

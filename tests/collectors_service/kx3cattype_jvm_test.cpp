@@ -9,7 +9,7 @@
 
 #include "kx3javatest.h"
 #include "kx3svcrows.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 #include "tables/kx3tables.h"
 
 namespace {

@@ -8,7 +8,9 @@
 
 #include "host1.h"
 #include "hostsys.h"
-#include "test_support.h"
+#include "files.h"
+#include "temp_dir.h"
+#include "trace_capture.h"
 
 namespace {
 

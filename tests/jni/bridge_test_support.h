@@ -7,7 +7,7 @@
 #include <string>
 
 #include "jni/kx3sjni.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 // Fully qualified name of a test data-access class.
 inline std::string TestClass(const std::string& name) {
@@ -44,5 +44,5 @@ protected:
     // How many objects of the kind the Java side still reaches after collection.
     int LiveObjects(SimpleJNI* bridge, const char* kind);
 
-    TraceFile trace;
+    TraceCapture trace;
 };

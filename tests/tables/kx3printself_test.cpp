@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hoa.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 #include "tables/kx3tables.h"
 
 namespace {

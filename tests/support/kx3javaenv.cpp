@@ -4,14 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <unistd.h>
+#include <memory>
 
 #include "agent/kx3settings.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
+#include "temp_dir.h"
 
 namespace {
 
+// Made at start and removed at exit with the files below.
+std::unique_ptr<TempDir> g_dir;
 std::string g_scenarioPath;
 std::string g_callsPath;
 
@@ -21,23 +24,18 @@ void Set(char (&field)[N], const std::string& value) {
     std::strncpy(field, value.c_str(), N - 1);
 }
 
-std::string TempPath(const char* stem) {
-    char path[256];
-    std::snprintf(path, sizeof path, "/tmp/kx3collectors-%d-%s", static_cast<int>(getpid()), stem);
-    return path;
-}
-
 }  // namespace
 
 void StartTestVirtualMachine() {
-    g_scenarioPath = TempPath("scenario");
-    g_callsPath = TempPath("calls");
+    g_dir = std::make_unique<TempDir>();
+    g_scenarioPath = g_dir->File("scenario");
+    g_callsPath = g_dir->File("calls");
     setenv("KX3_LIBJVM", KX3_TEST_LIBJVM, 0);
     setenv("KX3_JVM_OPTIONS", ("-Dkx3.test.scenario=" + g_scenarioPath).c_str(), 1);
     Set(KX3_JavaHome, KX3_TEST_JAVA_HOME);
-    Set(KX3_CLASSPATH, KX3_TEST_CLASSPATH);
+    Set(KX3_CLASSPATH, TestClassPath());
     Set(KX3_JDBCPath, "");
-    Set(KX3_MsgFileName, TempPath("msg.log"));
+    Set(KX3_MsgFileName, g_dir->File("msg.log"));
     Set(KX3_OSTR_URL, "");  // the log worker then has no server to reach
     Set(KX3_LoginName, testsettings::kLogin);
     Set(KX3_Password, testsettings::kPassword);
@@ -56,11 +54,7 @@ void StartTestVirtualMachine() {
     HOA_SetHostname("collhost");
     HOA_SetNodeType("X3");
     SimpleJNI::loadVM();
-    std::atexit([] {
-        std::remove(g_scenarioPath.c_str());
-        std::remove(g_callsPath.c_str());
-        std::remove(TempPath("msg.log").c_str());
-    });
+    std::atexit([] { g_dir.reset(); });
 }
 
 Scenario& Scenario::Row(const std::vector<std::optional<std::string>>& cells) {

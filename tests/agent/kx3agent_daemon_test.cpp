@@ -18,11 +18,11 @@
 #include "agent_process.h"
 #include "child_process.h"
 #include "cry.h"
+#include "files.h"
 #include "free_port.h"
 #include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
-#include "files.h"
 #include "trace_capture.h"
 
 namespace {

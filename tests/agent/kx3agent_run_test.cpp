@@ -11,8 +11,8 @@
 
 #include "agent_process.h"
 #include "cry.h"
-#include "temp_dir.h"
 #include "files.h"
+#include "temp_dir.h"
 #include "trace_capture.h"
 
 namespace {

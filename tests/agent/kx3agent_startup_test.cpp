@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "agent_process.h"
-#include "temp_dir.h"
 #include "files.h"
+#include "temp_dir.h"
 #include "trace_capture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.h"
 #include "files.h"
+#include "temp_dir.h"
 #include "trace_capture.h"
 
 extern char** environ;

@@ -16,8 +16,8 @@
 #include "fields.h"
 #include "kx3javatest.h"
 #include "kx3keyedprobe.h"
-#include "trace_capture.h"
 #include "tables/kx3tables.h"
+#include "trace_capture.h"
 
 namespace {
 

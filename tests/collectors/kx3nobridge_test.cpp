@@ -10,8 +10,8 @@
 #include "collectors/kx3data.h"
 #include "collectors/kx3family.h"
 #include "kx3javatest.h"
-#include "trace_capture.h"
 #include "tables/kx3catalogue.h"
+#include "trace_capture.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "kx3javaside.h"
 #include "kx3javatest.h"
 #include "kx3svcrows.h"
-#include "trace_capture.h"
 #include "tables/kx3tables.h"
+#include "trace_capture.h"
 
 namespace {
 

@@ -21,11 +21,11 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "files.h"
 #include "free_port.h"
 #include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
-#include "files.h"
 #include "trace_capture.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "temp_dir.h"
 #include "files.h"
+#include "temp_dir.h"
 #include "trace_capture.h"
 
 extern char** environ;

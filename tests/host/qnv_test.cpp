@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "qnv.h"
 #include "files.h"
+#include "qnv.h"
 #include "temp_dir.h"
 #include "trace_capture.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bss1.h"
-#include "ras1.h"
 #include "files.h"
+#include "ras1.h"
 #include "temp_dir.h"
 #include "trace_capture.h"
 

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "temp_dir.h"
 #include "files.h"
+#include "temp_dir.h"
 #include "trace_capture.h"
 
 namespace {

@@ -1,8 +1,6 @@
 #include "kx3javaenv.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <memory>
 
@@ -18,37 +16,22 @@ std::unique_ptr<TempDir> g_dir;
 std::string g_scenarioPath;
 std::string g_callsPath;
 
-template <size_t N>
-void Set(char (&field)[N], const std::string& value) {
-    std::memset(field, 0, N);
-    std::strncpy(field, value.c_str(), N - 1);
-}
-
 }  // namespace
 
 void StartTestVirtualMachine() {
     g_dir = std::make_unique<TempDir>();
     g_scenarioPath = g_dir->File("scenario");
     g_callsPath = g_dir->File("calls");
-    setenv("KX3_LIBJVM", KX3_TEST_LIBJVM, 0);
+    UseTestSettings(TestClassPath(), g_dir->File("msg.log"));
     setenv("KX3_JVM_OPTIONS", ("-Dkx3.test.scenario=" + g_scenarioPath).c_str(), 1);
-    Set(KX3_JavaHome, KX3_TEST_JAVA_HOME);
-    Set(KX3_CLASSPATH, TestClassPath());
-    Set(KX3_JDBCPath, "");
-    Set(KX3_MsgFileName, g_dir->File("msg.log"));
-    Set(KX3_OSTR_URL, "");  // the log worker then has no server to reach
-    Set(KX3_LoginName, testsettings::kLogin);
-    Set(KX3_Password, testsettings::kPassword);
-    Set(KX3_keyStoreFileName, testsettings::kKeyStore);
-    Set(KX3_keyStoreFilePwd, testsettings::kKeyStorePassword);
-    Set(KX3_InstanceHistDataFile, "/hist/instagg.dat");
-    Set(KX3_AggregateHistDataFile, "/hist/aggragg.dat");
-    Set(KX3_DatabaseType, "DB2");
-    Set(KX3_DatabaseHostName, "dbhost");
-    Set(KX3_DatabasePort, "50000");
-    Set(KX3_DatabaseName, "KX3DB");
-    Set(KX3_DatabaseUserId, "dbuser");
-    Set(KX3_DatabasePassword, "db-secret");
+    SetSetting(KX3_InstanceHistDataFile, "/hist/instagg.dat");
+    SetSetting(KX3_AggregateHistDataFile, "/hist/aggragg.dat");
+    SetSetting(KX3_DatabaseType, "DB2");
+    SetSetting(KX3_DatabaseHostName, "dbhost");
+    SetSetting(KX3_DatabasePort, "50000");
+    SetSetting(KX3_DatabaseName, "KX3DB");
+    SetSetting(KX3_DatabaseUserId, "dbuser");
+    SetSetting(KX3_DatabasePassword, "db-secret");
     KX3_HoursDisplay = 12;
     KX3_SummarizationInterval = 15;
     HOA_SetHostname("collhost");

@@ -7,16 +7,7 @@
 #include <string>
 #include <vector>
 
-// Values the settings are given, to be found again in the calls.
-namespace testsettings {
-constexpr const char* kLogin = "tester";
-constexpr const char* kPassword = "login-secret";
-constexpr const char* kKeyStore = "/keys/agent.jks";
-constexpr const char* kKeyStorePassword = "store-secret";
-// The setupDB call the settings give, as the Java side records it.
-constexpr const char* kSetupDB =
-    "setupDB /hist/instagg.dat /hist/aggragg.dat DB2 dbhost 50000 KX3DB dbuser db-secret 12 15";
-}  // namespace testsettings
+#include "kx3testsettings.h"
 
 // The test class path of the program's group: a directory of archives.
 // Each group's Java test environment defines it (kx3_java_test_env).

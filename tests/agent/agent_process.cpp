@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "agent/kx3startup.h"
+#include "child_process.h"
 
 namespace {
 
@@ -29,10 +30,7 @@ void WriteAll(int fd, const std::string& text) {
 AgentRun RunAgent(const std::map<std::string, std::string>& environment, const std::string& workDir,
                   const std::string& input) {
     AgentRun run;
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
-    for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(passed)) entries.push_back(std::string(passed) + "=" + value);
+    std::vector<std::string> entries = ChildEnvironment(environment);
     std::vector<char*> envp;
     for (auto& entry : entries) envp.push_back(&entry[0]);
     envp.push_back(nullptr);

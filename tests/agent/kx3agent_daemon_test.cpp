@@ -18,11 +18,12 @@
 #include "agent_process.h"
 #include "child_process.h"
 #include "cry.h"
+#include "files.h"
 #include "free_port.h"
 #include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ protected:
                                               dir_.File("stdout"), dir_.File("stderr"));
     }
     std::string Trace() const { return dir_.File("trace.log"); }
-    std::string Read(const std::string& path) const { return TraceFile::ReadFile(path); }
+    std::string Read(const std::string& path) const { return ReadFile(path); }
 
     TempDir dir_;
     std::map<std::string, std::string> environment_;

@@ -11,8 +11,9 @@
 
 #include "agent_process.h"
 #include "cry.h"
+#include "files.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ protected:
         };
     }
 
-    std::string Trace() const { return TraceFile::ReadFile(dir_.File("trace.log")); }
+    std::string Trace() const { return ReadFile(dir_.File("trace.log")); }
 
     TempDir dir_;
     std::map<std::string, std::string> environment_;
@@ -101,7 +102,7 @@ TEST_F(AgentRunTest, StartsRegistersEveryTableInOrderAndEndsWithStatusZero) {
 TEST_F(AgentRunTest, TheTraceReportsTheBuildOnce) {
     AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");
     EXPECT_EQ(run.exitStatus, 0);
-    std::vector<std::string> messages = TraceFile::MessagesOf(Trace());
+    std::vector<std::string> messages = TraceCapture::MessagesOf(Trace());
     int builds = 0;
     for (const std::string& message : messages)
         if (message.rfind("build ", 0) == 0) {
@@ -128,10 +129,10 @@ TEST_F(AgentRunTest, ASecondAgentInTheSameWorkingDirectoryRefusesToStart) {
     std::map<std::string, std::string> second = environment_;
     second["KX3_TRACE_FILE"] = dir_.File("second.log");
     AgentRun run = RunAgent(second, dir_.Path(), "TABLES\nQUIT\n");
-    std::string secondTrace = TraceFile::ReadFile(dir_.File("second.log"));
+    std::string secondTrace = ReadFile(dir_.File("second.log"));
     EXPECT_EQ(run.exitStatus, 1) << secondTrace;
     EXPECT_EQ(run.output, "");
-    std::vector<std::string> messages = TraceFile::MessagesOf(secondTrace);
+    std::vector<std::string> messages = TraceCapture::MessagesOf(secondTrace);
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "Error: another agent runs in this working directory: lock file \"./kx3agent.lock\" is "
                          "held.  Ending process."),
@@ -146,7 +147,7 @@ TEST_F(AgentRunTest, ASecondAgentInTheSameWorkingDirectoryRefusesToStart) {
     first.Send("QUIT\n");
     EXPECT_EQ(first.Finish(), 0) << Trace();
     AgentRun after = RunAgent(second, dir_.Path(), "QUIT\n");
-    EXPECT_EQ(after.exitStatus, 0) << TraceFile::ReadFile(dir_.File("second.log"));
+    EXPECT_EQ(after.exitStatus, 0) << ReadFile(dir_.File("second.log"));
 }
 
 }  // namespace

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "agent_process.h"
+#include "files.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -62,8 +63,8 @@ TEST_P(FatalStartup, EndsWithStatusOneBeforeTheFrameworkRuns) {
     if (at != std::string::npos) message.replace(at, 6, configPath_);
 
     AgentRun run = RunAgent(environment_, dir_.Path(), "TABLES\nQUIT\n");
-    std::string trace = TraceFile::ReadFile(dir_.File("trace.log"));
-    std::vector<std::string> messages = TraceFile::MessagesOf(trace);
+    std::string trace = ReadFile(dir_.File("trace.log"));
+    std::vector<std::string> messages = TraceCapture::MessagesOf(trace);
 
     EXPECT_EQ(run.signal, 0);
     EXPECT_EQ(run.exitStatus, 1) << trace;
@@ -94,8 +95,8 @@ TEST_P(FatalStartup, WithOnlyTheErrorLevelWritesNoDetailOrFlowRecord) {
     if (at != std::string::npos) message.replace(at, 6, configPath_);
 
     AgentRun run = RunAgent(environment_, dir_.Path(), "TABLES\nQUIT\n");
-    std::string trace = TraceFile::ReadFile(dir_.File("trace.log"));
-    std::vector<std::string> messages = TraceFile::MessagesOf(trace);
+    std::string trace = ReadFile(dir_.File("trace.log"));
+    std::vector<std::string> messages = TraceCapture::MessagesOf(trace);
 
     EXPECT_EQ(run.exitStatus, 1) << trace;
     EXPECT_EQ(std::count(messages.begin(), messages.end(), message), 1) << trace;
@@ -148,13 +149,13 @@ TEST_F(StartupDiagnostics, TraceToStandardErrorShowsTheStartupError) {
     AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "");
-    std::vector<std::string> messages = TraceFile::MessagesOf(run.errors);
+    std::vector<std::string> messages = TraceCapture::MessagesOf(run.errors);
     ASSERT_FALSE(messages.empty()) << run.errors;
     EXPECT_EQ(messages[0].rfind("build ", 0), 0u) << run.errors;
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
                          "Error: \"KX3_CLASSPATH\" must be specified.  Ending process."), 1)
         << run.errors;
-    EXPECT_FALSE(TraceFile::ReadFile(dir_.File("stderr")).size()) << "no file named stderr";
+    EXPECT_FALSE(ReadFile(dir_.File("stderr")).size()) << "no file named stderr";
 }
 
 TEST_F(StartupDiagnostics, UnopenableTraceFileFallsBackToStandardErrorWithItsReason) {
@@ -163,7 +164,7 @@ TEST_F(StartupDiagnostics, UnopenableTraceFileFallsBackToStandardErrorWithItsRea
     AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");  // no configuration file
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, "");
-    std::vector<std::string> messages = TraceFile::MessagesOf(run.errors);
+    std::vector<std::string> messages = TraceCapture::MessagesOf(run.errors);
     ASSERT_GE(messages.size(), 2u) << run.errors;
     EXPECT_EQ(messages[0], "Error: cannot open trace file \"" + file +
                                "\": No such file or directory; the trace goes to standard error.");
@@ -180,8 +181,8 @@ TEST_F(StartupDiagnostics, TheTraceNamesTheBuildAndVersionFirstWhateverWritesFir
     environment_["KX3_TRACE"] = "error";
     AgentRun run = RunAgent(environment_, dir_.Path(), "QUIT\n");
     EXPECT_EQ(run.exitStatus, 1);
-    std::string trace = TraceFile::ReadFile(dir_.File("trace.log"));
-    std::vector<std::string> messages = TraceFile::MessagesOf(trace);
+    std::string trace = ReadFile(dir_.File("trace.log"));
+    std::vector<std::string> messages = TraceCapture::MessagesOf(trace);
     ASSERT_GE(messages.size(), 2u) << trace;
     EXPECT_EQ(messages[0].rfind("build ", 0), 0u) << trace;
     EXPECT_NE(messages[0].find(" kx3 "), std::string::npos) << trace;

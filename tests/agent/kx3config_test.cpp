@@ -12,7 +12,7 @@
 #include "agent/kx3startup.h"
 #include "cry.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -44,7 +44,7 @@ protected:
     TempDir dir_;
     std::string keyFile_ = dir_.File("test.key");
     ScopedEnv keyEnv_{"KX3_KEY_FILE", keyFile_.c_str()};
-    TraceFile trace_{"kx3main=all"};
+    TraceCapture trace_{"kx3main=all"};
 };
 
 TEST_F(Configuration, AFullFileFillsEverySetting) {

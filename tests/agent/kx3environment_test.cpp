@@ -8,7 +8,7 @@
 #include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ void PrintTo(const MsgFileCase& c, std::ostream* os) { *os << c.name; }
 class MessageFileName : public ::testing::TestWithParam<MsgFileCase> {};
 
 TEST_P(MessageFileName, IsAlwaysBelowTheWorkingDirectory) {
-    TraceFile trace("kx3main=detail");
+    TraceCapture trace("kx3main=detail");
     ScopedEnv env("KX3_MSG_FILE_NAME", GetParam().variable);
     prepareMsgFileName();
     EXPECT_STREQ(KX3_MsgFileName, GetParam().fileName);
@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageFileName,
                          [](const ::testing::TestParamInfo<MsgFileCase>& info) { return std::string(info.param.name); });
 
 TEST(MessageFileNameLength, ANameTooLongIsCutAndNamed) {
-    TraceFile trace("kx3main=error");
+    TraceCapture trace("kx3main=error");
     std::string name(5000, 'm');
     ScopedEnv env("KX3_MSG_FILE_NAME", name.c_str());
     prepareMsgFileName();
@@ -90,7 +90,7 @@ TEST(MessageFileNameLength, ANameTooLongIsCutAndNamed) {
 }
 
 TEST(HistoryFileNames, AreFixed) {
-    TraceFile trace("kx3main=detail");
+    TraceCapture trace("kx3main=detail");
     prepareHistFileName();
     EXPECT_STREQ(KX3_InstanceHistDataFile, "./instagg.dat");
     EXPECT_STREQ(KX3_AggregateHistDataFile, "./aggragg.dat");
@@ -108,7 +108,7 @@ TEST(HistoryFileNames, AreFixed) {
 class Environment : public ::testing::Test {
 protected:
     void SetUp() override { std::strcpy(kx3_agent_name, "testagent"); }
-    TraceFile trace_{"kx3main=all"};
+    TraceCapture trace_{"kx3main=all"};
 };
 
 TEST_F(Environment, JavaHomeAloneIsEnough) {

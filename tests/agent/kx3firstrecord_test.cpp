@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 extern char** environ;
 
@@ -33,8 +34,8 @@ TEST(FirstTraceRecord, NamesTheBuildWhicheverUnitWritesFirst) {
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-        const std::string contents = TraceFile::ReadFile(trace);
-        const std::vector<std::string> messages = TraceFile::MessagesOf(contents);
+        const std::string contents = ReadFile(trace);
+        const std::vector<std::string> messages = TraceCapture::MessagesOf(contents);
         ASSERT_GE(messages.size(), 2u) << contents;
         EXPECT_EQ(messages[0].rfind("build ", 0), 0u) << contents;
         EXPECT_NE(contents.find(std::string(" ") + c.unit + " "), std::string::npos) << contents;

@@ -7,7 +7,7 @@
 
 #include "agent/kx3main.h"
 #include "hoa.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(LoadAgents, SetsTheAffinitiesBeforeTheFirstTableRegisters) {
     hoa::ResetForTest();
     std::vector<std::string> order;
     {
-        TraceFile trace("error,hoa=detail");
+        TraceCapture trace("error,hoa=detail");
         ASSERT_EQ(LoadAgents(), 0);
         for (const std::string& message : trace.Messages()) {
             if (message.rfind("Affinity ", 0) == 0) order.push_back("affinity");

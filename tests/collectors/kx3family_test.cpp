@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "kx3javatest.h"
 #include "util/kx3util.h"
 
@@ -89,12 +90,6 @@ std::string Stamp(time_t seconds) {
     char text[16];
     TimeSince70ToTremac(static_cast<long>(seconds), text);
     return std::string(text, 16);
-}
-
-std::string Padded(const std::string& text, size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
 }
 
 class Family : public JavaCollectorTest {};

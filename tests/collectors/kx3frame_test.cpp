@@ -13,21 +13,13 @@
 #include <vector>
 
 #include "collectors/kx3frame.h"
+#include "fields.h"
 #include "kx3javatest.h"
 #include "kx3keyedprobe.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
-
-// The next nothrow allocation of a bridge fails (kx3collectors_jvm_main.cpp).
-extern std::atomic<bool> g_failNextBridge;
+#include "trace_capture.h"
 
 namespace {
-
-std::string Padded(const std::string& text, size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
 
 std::vector<std::string> Calls(std::vector<std::string> calls, const std::vector<std::string>& more) {
     calls.insert(calls.end(), more.begin(), more.end());

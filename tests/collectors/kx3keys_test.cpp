@@ -6,34 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "conditions.h"
 #include "hoa.h"
 #include "hoa_request.h"
 #include "jni/kx3sjni.h"
 #include "kx3keyedprobe.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 
 namespace {
-
-RequestCondition Text(const char* column, _IntfOper op, const std::string& value, size_t width = 128) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_VARCHAR;
-    condition.text.assign(width, ' ');
-    std::copy(value.begin(), value.end(), condition.text.begin());
-    condition.plain = value.substr(0, value.find_last_not_of(' ') + 1);
-    return condition;
-}
-
-RequestCondition Integer(const char* column, _IntfOper op, int32_t number) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_INTEGER;
-    condition.number = number;
-    condition.plain = std::to_string(number);
-    return condition;
-}
 
 struct Probe {
     explicit Probe(std::vector<RequestCondition> where)
@@ -47,20 +27,20 @@ struct Probe {
 std::string Key(const char* key) { return key == nullptr ? "<null>" : std::string("'") + key + "'"; }
 
 TEST(FilterKeys, AnyConditionOnAKeyColumnSuppliesTheKeyWithoutTrailingBlanks) {
-    Probe probe({Text("PCYGRPID", INTF_EQ, "G1"), Text("PCYID", INTF_NE, "P7   x  "), Integer("PROPERTY", INTF_GT, 5)});
+    Probe probe({TextCondition("PCYGRPID", INTF_EQ, "G1"), TextCondition("PCYID", INTF_NE, "P7   x  "), IntegerCondition("PROPERTY", INTF_GT, 5)});
     EXPECT_EQ(Key(probe.row.GroupKey()), "'G1'");
     EXPECT_EQ(Key(probe.row.PolicyKey()), "'P7   x'");
 }
 
 TEST(FilterKeys, ALaterConditionReplacesAnEarlierOne) {
-    Probe probe({Text("PCYID", INTF_EQ, "first"), Text("PCYGRPID", INTF_EQ, "G"), Text("PCYID", INTF_LT, "second")});
+    Probe probe({TextCondition("PCYID", INTF_EQ, "first"), TextCondition("PCYGRPID", INTF_EQ, "G"), TextCondition("PCYID", INTF_LT, "second")});
     EXPECT_EQ(Key(probe.row.PolicyKey()), "'second'");
     EXPECT_EQ(Key(probe.row.GroupKey()), "'G'");
 }
 
 TEST(FilterKeys, ColumnNamesMatchWholeAndCaseSensitive) {
-    Probe probe({Text("pcyid", INTF_EQ, "lower"), Text("PCYGRPNAME", INTF_EQ, "name", 250),
-                 Text("PCYID ", INTF_EQ, "blank")});
+    Probe probe({TextCondition("pcyid", INTF_EQ, "lower"), TextCondition("PCYGRPNAME", INTF_EQ, "name", 250),
+                 TextCondition("PCYID ", INTF_EQ, "blank")});
     EXPECT_EQ(Key(probe.row.PolicyKey()), "<null>");
     EXPECT_EQ(Key(probe.row.GroupKey()), "<null>");
 }
@@ -73,7 +53,7 @@ TEST(FilterKeys, ARequestWithoutConditionsHasNoKeys) {
 
 TEST(FilterKeys, ConditionsAreTracedAtDetailLevel) {
     TraceCapture trace("error,kx3kpagt=detail+flow");
-    Probe probe({Text("PCYID", INTF_NE, "P7", 8), Integer("PROPERTY", INTF_GT, 5)});
+    Probe probe({TextCondition("PCYID", INTF_NE, "P7", 8), IntegerCondition("PROPERTY", INTF_GT, 5)});
     EXPECT_EQ(trace.Texts("kx3kpagt", "TakeSampleConstructor"),
               (std::vector<std::string>{
                   "Entry",
@@ -85,7 +65,7 @@ TEST(FilterKeys, ConditionsAreTracedAtDetailLevel) {
 
 TEST(FilterKeys, TheDestructorReleasesTheKeys) {
     TraceCapture trace("error,kx3kpagt=flow");
-    Probe probe({Text("PCYGRPID", INTF_EQ, "G1"), Text("PCYID", INTF_EQ, "P1")});
+    Probe probe({TextCondition("PCYGRPID", INTF_EQ, "G1"), TextCondition("PCYID", INTF_EQ, "P1")});
     probe.row.TakeSampleDestructor();
     EXPECT_EQ(Key(probe.row.GroupKey()), "<null>");
     EXPECT_EQ(Key(probe.row.PolicyKey()), "<null>");
@@ -94,7 +74,7 @@ TEST(FilterKeys, TheDestructorReleasesTheKeys) {
 
 TEST(FilterKeys, AMissingKeyEndsTheSampleBeforeTheBridgeUncounted) {
     TraceCapture trace("error,kx3kpagt=flow+error,kx3sjni=all");
-    Probe probe({Text("PCYGRPID", INTF_EQ, "G1")});
+    Probe probe({TextCondition("PCYGRPID", INTF_EQ, "G1")});
     const int requests = SimpleJNI::global_agent_stats.GetRequestCount();
     probe.row.TakeSample();
     EXPECT_EQ(probe.row.GetRowCount(), 0);
@@ -105,7 +85,7 @@ TEST(FilterKeys, AMissingKeyEndsTheSampleBeforeTheBridgeUncounted) {
 }
 
 TEST(FilterKeys, AnEmptyKeyCountsAsPresent) {
-    Probe probe({Text("PCYGRPID", INTF_EQ, ""), Text("PCYID", INTF_EQ, "   ")});
+    Probe probe({TextCondition("PCYGRPID", INTF_EQ, ""), TextCondition("PCYID", INTF_EQ, "   ")});
     EXPECT_EQ(Key(probe.row.GroupKey()), "''");
     EXPECT_EQ(Key(probe.row.PolicyKey()), "''");
 

@@ -10,11 +10,8 @@
 #include "collectors/kx3data.h"
 #include "collectors/kx3family.h"
 #include "kx3javatest.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3catalogue.h"
-
-// The next nothrow allocation of a bridge fails (kx3collectors_jvm_main.cpp).
-extern std::atomic<bool> g_failNextBridge;
+#include "trace_capture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "collectors/kx3collectors.h"
 #include "jni/kx3sjni.h"
 #include "kx3policytest.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 
 namespace {
 

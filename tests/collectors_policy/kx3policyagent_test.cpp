@@ -10,7 +10,7 @@
 
 #include "base/kx3settings.h"
 #include "kx3policytest.h"
-#include "kx3tracecapture.h"
+#include "trace_capture.h"
 
 namespace {
 

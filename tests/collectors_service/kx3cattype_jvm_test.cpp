@@ -9,8 +9,8 @@
 
 #include "kx3javatest.h"
 #include "kx3svcrows.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
+#include "trace_capture.h"
 
 namespace {
 

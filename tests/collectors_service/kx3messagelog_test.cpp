@@ -19,9 +19,9 @@
 #include "jni/kx3sjni.h"
 #include "kx3loadtables.h"
 #include "kx3svcrows.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
 #include "temp_dir.h"
+#include "trace_capture.h"
 
 namespace {
 

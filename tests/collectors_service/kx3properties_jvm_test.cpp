@@ -20,11 +20,8 @@
 #include "kx3javaside.h"
 #include "kx3javatest.h"
 #include "kx3svcrows.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
-
-// The next nothrow allocation of a bridge fails (kx3svc_jvm_main.cpp).
-extern std::atomic<bool> g_failNextBridge;
+#include "trace_capture.h"
 
 namespace {
 

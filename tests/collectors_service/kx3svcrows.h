@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "fields.h"
 #include "hoa.h"
 
 // Row i of the sample as its record; the sample's row length must be the
@@ -30,9 +31,3 @@ std::string Text(const char (&field)[N]) {
     return std::string(field, N);
 }
 
-// A text as a field of width bytes holds it: cut at width, blank-padded.
-inline std::string Padded(const std::string& text, size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}

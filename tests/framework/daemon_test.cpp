@@ -21,11 +21,12 @@
 #include <gtest/gtest.h>
 
 #include "child_process.h"
+#include "files.h"
 #include "free_port.h"
 #include "http_get.h"
 #include "notify_socket.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
                                               dir_.File("stdout"), dir_.File("stderr"));
     }
     std::string Trace() const { return dir_.File("trace.log"); }
-    std::string Read(const std::string& name) const { return TraceFile::ReadFile(dir_.File(name)); }
+    std::string Read(const std::string& name) const { return ReadFile(dir_.File(name)); }
 
     TempDir dir_;
     std::map<std::string, std::string> environment_;
@@ -83,7 +84,7 @@ TEST_F(ProbeRun, BadCommandLinesEndWithStatusTwoBeforeAnyTableIsLoaded) {
         EXPECT_EQ(0u, errors.rfind("kx3_zelmain_probe: " + std::string(c.message), 0)) << errors;
         EXPECT_EQ(1, std::count(errors.begin(), errors.end(), '\n')) << errors;
         EXPECT_EQ("", Read("stdout"));
-        std::string trace = TraceFile::ReadFile(Trace());
+        std::string trace = ReadFile(Trace());
         EXPECT_NE(std::string::npos, trace.find("Error: " + std::string(c.message))) << trace;
         EXPECT_NE(std::string::npos, trace.find("Ending process with status 2.")) << trace;
         EXPECT_EQ(std::string::npos, trace.find("Registered table")) << trace;
@@ -103,7 +104,7 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     // at its end from the start and does not stop it.
     std::string messages = notify.ReceiveUntil("READY=1", seconds(60));
     EXPECT_EQ("STATUS=Loading tables\nREADY=1\nSTATUS=Serving 4 tables\n", messages);
-    std::string trace = TraceFile::ReadFile(Trace());
+    std::string trace = ReadFile(Trace());
     size_t registered = trace.find("Registered table KX3.STUCKSTOP.");
     size_t ready = trace.find("READY=1");
     ASSERT_NE(std::string::npos, registered) << trace;
@@ -119,7 +120,7 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     // written from then on.
     std::filesystem::rename(Trace(), Trace() + ".1");
     probe->Signal(SIGHUP);
-    ASSERT_TRUE(WaitUntil([&] { return TraceFile::ReadFile(Trace()).find("reopened") != std::string::npos; },
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(Trace()).find("reopened") != std::string::npos; },
                           seconds(60)))
         << "no fresh trace file";
     EXPECT_TRUE(probe->Running());
@@ -139,8 +140,8 @@ TEST_F(ProbeRun, WithoutAConsoleItServesUntilSigtermReopeningItsTraceOnSighup) {
     EXPECT_EQ(0, status);
     EXPECT_EQ(threads, ended);
 
-    std::string fresh = TraceFile::ReadFile(Trace());
-    std::string old = TraceFile::ReadFile(Trace() + ".1");
+    std::string fresh = ReadFile(Trace());
+    std::string old = ReadFile(Trace() + ".1");
     EXPECT_NE(std::string::npos, fresh.find(" hoa zelmain: Exit")) << fresh;
     EXPECT_EQ(std::string::npos, old.find("reopened")) << old;
     EXPECT_EQ(std::string::npos, old.find(" hoa zelmain: Exit")) << old;
@@ -171,7 +172,7 @@ TEST_F(ProbeRun, WithoutAConsoleAnAddressInUseEndsWithStatusOne) {
     std::string messages = notify.ReceiveUntil("STOPPING=1", seconds(10));
     EXPECT_EQ(std::string::npos, messages.find("READY=1")) << messages;
     EXPECT_NE(std::string::npos, messages.find("STOPPING=1")) << messages;
-    std::string trace = TraceFile::ReadFile(Trace());
+    std::string trace = ReadFile(Trace());
     EXPECT_NE(std::string::npos, trace.find("Ending process with status 1.")) << trace;
 }
 
@@ -179,12 +180,12 @@ TEST_F(ProbeRun, WithoutAServiceManagerNothingIsSent) {
     // NOTIFY_SOCKET unset: the run is the same, the trace says what would have gone.
     environment_["KX3_HTTP_LISTEN"] = FreeLoopbackAddress();
     auto probe = Start({"--no-console"});
-    ASSERT_TRUE(WaitUntil([&] { return TraceFile::ReadFile(Trace()).find("READY=1") != std::string::npos; },
+    ASSERT_TRUE(WaitUntil([&] { return ReadFile(Trace()).find("READY=1") != std::string::npos; },
                           seconds(60)));
     probe->Signal(SIGINT);
     ASSERT_TRUE(probe->WaitFor(seconds(10)));
     EXPECT_EQ(0, probe->ExitStatus());
-    std::string trace = TraceFile::ReadFile(Trace());
+    std::string trace = ReadFile(Trace());
     EXPECT_EQ(std::string::npos, trace.find("Error:")) << trace;
 }
 

@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstring>
 
+#include "conditions.h"
 #include "framework_fixture.h"
 
 namespace {
@@ -59,27 +60,6 @@ public:
     }
     std::vector<std::string> asked;
 };
-
-RequestCondition TextCondition(const char* column, _IntfOper op, const std::string& value, size_t width) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_VARCHAR;
-    condition.text.assign(width, ' ');
-    std::memcpy(condition.text.data(), value.data(), value.size());
-    condition.plain = value;
-    return condition;
-}
-
-RequestCondition IntegerCondition(const char* column, _IntfOper op, int32_t value) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_INTEGER;
-    condition.number = value;
-    condition.plain = std::to_string(value);
-    return condition;
-}
 
 TEST(GetFilterInfo, StartsAgainAtTheFirstAfterTheEnd) {
     TestManager manager;

@@ -7,68 +7,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "conditions.h"
 #include "framework_fixture.h"
 #include "ras1.h"
+#include "trace_capture.h"
 
 namespace {
 
-// Sends the trace to a private file with the given levels for one test.
-class PrivateTrace {
-public:
-    explicit PrivateTrace(const char* levels) {
-        char name[] = "/tmp/kx3_framework_traceXXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path_ = name;
-        ras1::SetFile(path_.c_str(), 0);
-        ras1::Configure(levels);
-    }
-    ~PrivateTrace() {
-        ras1::Configure("error");
-        ras1::SetFile(nullptr, 0);
-        std::remove(path_.c_str());
-    }
-    // Messages written by one function of unit "hoa", in order.
-    std::vector<std::string> Messages(const std::string& function) const {
-        std::ifstream in(path_);
-        std::vector<std::string> messages;
-        const std::string marker = " hoa " + function + ": ";
-        for (std::string line; std::getline(in, line);) {
-            size_t at = line.find(marker);
-            if (at != std::string::npos) messages.push_back(line.substr(at + marker.size()));
-        }
-        return messages;
-    }
-
-private:
-    std::string path_;
-};
-
-RequestCondition IntegerCondition(const char* column, _IntfOper op, int32_t value) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_INTEGER;
-    condition.number = value;
-    condition.plain = std::to_string(value);
-    return condition;
-}
-
-RequestCondition CharCondition(const char* column, _IntfOper op, const std::string& value, size_t width) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_CHAR;
-    condition.text.assign(width, ' ');
-    std::copy(value.begin(), value.end(), condition.text.begin());
-    condition.plain = value;
-    return condition;
-}
-
 TEST(Trace, PrintSelfDumpsTheObjectItsThresholdsAndItsRows) {
-    PrivateTrace trace("error,hoa=detail");
+    TraceCapture trace("error,hoa=detail");
     TestManager manager;
-    RequestDetail detail(3, "TESTTAB", {IntegerCondition("COUNT", INTF_GE, 2), CharCondition("CODE", INTF_NE, "Z", 10)});
+    RequestDetail detail(3, "TESTTAB", {IntegerCondition("COUNT", INTF_GE, 2), TextCondition("CODE", INTF_NE, "Z", 10, FLT1_TYPE_CHAR)});
     TestRowObject object(&detail, nullptr, &manager);
     TestRow full = MakeRow("abcdefghijklmnop", 7, "X1");
     object.InsertRow(reinterpret_cast<char*>(&full));
@@ -81,20 +30,20 @@ TEST(Trace, PrintSelfDumpsTheObjectItsThresholdsAndItsRows) {
                                         "\t\tcount=1, allocated=10, allocSize=10", "\t\t{",
                                         "\t\tname=\"abcdefghijklmnop\"", "\t\tcount=7", "\t\tcode=\"X1        \"",
                                         "\t\t}", "}"}),
-              trace.Messages("PrintSelf"));
+              trace.Texts("hoa", "PrintSelf"));
     EXPECT_EQ((std::vector<std::string>{"\tthreshold COUNT >= 2 (type 496)",
                                         "\tthreshold CODE <> \"Z         \" (type 452, length 10)"}),
-              trace.Messages("DumpThresholds"));
+              trace.Texts("hoa", "DumpThresholds"));
 }
 
 TEST(Trace, NothingIsDumpedBelowTheDetailLevel) {
-    PrivateTrace trace("error");
+    TraceCapture trace("error");
     TestManager manager;
     TestRowObject object(nullptr, nullptr, &manager);
     object.PrintSelf();
     object.DumpThresholds();
-    EXPECT_TRUE(trace.Messages("PrintSelf").empty());
-    EXPECT_TRUE(trace.Messages("DumpThresholds").empty());
+    EXPECT_TRUE(trace.Texts("hoa", "PrintSelf").empty());
+    EXPECT_TRUE(trace.Texts("hoa", "DumpThresholds").empty());
 }
 
 TEST(Workers, CountComesFromKX3WorkersWhenValid) {

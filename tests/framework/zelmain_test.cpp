@@ -16,8 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 extern char** environ;
 
@@ -207,8 +208,8 @@ TEST(Zelmain, SighupReopensTheTraceAndTheConsoleGoesOn) {
     EXPECT_EQ(0, probe.Wait());
     const std::string tables = "KX3.TESTTAB\nKX3.STOPPER\nKX3.STUCK\nKX3.STUCKSTOP\n";
     EXPECT_EQ(tables + tables, probe.output);
-    EXPECT_NE(std::string::npos, TraceFile::ReadFile(trace).find(" hoa zelmain: Exit"));
-    EXPECT_EQ(std::string::npos, TraceFile::ReadFile(trace + ".1").find(" hoa zelmain: Exit"));
+    EXPECT_NE(std::string::npos, ReadFile(trace).find(" hoa zelmain: Exit"));
+    EXPECT_EQ(std::string::npos, ReadFile(trace + ".1").find(" hoa zelmain: Exit"));
 }
 
 // A sample that never returns: every way of stopping still ends the process,

@@ -10,35 +10,11 @@
 #include <vector>
 
 #include "cry.h"
-#include "test_support.h"
+#include "files.h"
+#include "temp_dir.h"
+#include "trace_capture.h"
 
 namespace {
-
-using testsupport::ReadFile;
-using testsupport::ScratchDir;
-using testsupport::TraceCapture;
-using testsupport::WriteFile;
-
-// Sets or unsets an environment variable for the life of the object.
-class EnvVar {
-public:
-    EnvVar(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (old) old_ = old;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~EnvVar() {
-        if (hadOld_) setenv(name_.c_str(), old_.c_str(), 1);
-        else unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 // A scratch directory with a key file in it, made the default key file.
 class CipherTest : public ::testing::Test {
@@ -68,9 +44,9 @@ protected:
         return rc;
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string keyFile_ = dir_.File("kx3agent.key");
-    EnvVar keyEnv_{"KX3_KEY_FILE", keyFile_.c_str()};
+    ScopedEnv keyEnv_{"KX3_KEY_FILE", keyFile_.c_str()};
 };
 
 TEST_F(CipherTest, RoundTripsPasswordsOfAllShapes) {
@@ -190,7 +166,7 @@ TEST_F(CipherTest, KeyFileIsCreatedOwnerOnlyAndKeptWhenPresent) {
     std::string plain;
     EXPECT_EQ(DecryptWithApi(cipherText, &plain), CRY_OK);
     // No temporary file is left beside the key.
-    EXPECT_EQ(std::system(("test $(ls -A '" + dir_.path() + "' | wc -l) -eq 1").c_str()), 0);
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir_.Path() + "' | wc -l) -eq 1").c_str()), 0);
 }
 
 TEST_F(CipherTest, KeyFileOfTheWrongSizeIsRefusedAndKept) {
@@ -215,14 +191,14 @@ TEST_F(CipherTest, MissingOrStrangeKeyFileIsAKeyError) {
     EXPECT_EQ(cry::Decrypt(missing, cipherText, &plain, &detail), CRY_ERR_KEY);
     EXPECT_EQ(detail, "key file \"" + missing + "\": No such file or directory");
     EXPECT_EQ(cry::Encrypt(missing, "x", &plain, &detail), CRY_ERR_KEY);
-    EXPECT_EQ(cry::Decrypt(dir_.path(), cipherText, &plain, &detail), CRY_ERR_KEY);
-    EXPECT_EQ(detail, "key file \"" + dir_.path() + "\": not a regular file");
+    EXPECT_EQ(cry::Decrypt(dir_.Path(), cipherText, &plain, &detail), CRY_ERR_KEY);
+    EXPECT_EQ(detail, "key file \"" + dir_.Path() + "\": not a regular file");
     std::string inMissingDir = dir_.File("no/such/dir/kx3agent.key");
     EXPECT_EQ(cry::EnsureKey(inMissingDir, &detail), CRY_ERR_KEY);
     EXPECT_EQ(detail, "cannot create key file \"" + inMissingDir + "\": No such file or directory");
     EXPECT_EQ(cry::EnsureKey("", &detail), CRY_ERR_ARGUMENT);
     {
-        EnvVar unset("KX3_KEY_FILE", missing.c_str());
+        ScopedEnv unset("KX3_KEY_FILE", missing.c_str());
         EXPECT_EQ(DecryptWithApi(cipherText, &plain), CRY_ERR_KEY);
     }
 }
@@ -236,7 +212,7 @@ TEST_F(CipherTest, TraceNeverHoldsThePassword) {
     std::string altered = cipherText;
     altered[10] = altered[10] == 'A' ? 'B' : 'A';
     EXPECT_NE(DecryptWithApi(altered, &plain), CRY_OK);
-    std::string text = trace.Text();
+    std::string text = trace.Contents();
     EXPECT_NE(text.find("Error: password decryption failed"), std::string::npos) << text;
     EXPECT_EQ(text.find(password), std::string::npos) << text;
 }
@@ -278,8 +254,8 @@ TEST(CryKeyFilePath, ExplicitFileThenConfigDirectoryThenWorkingDirectory) {
         {nullptr, "", "./kx3agent.key"},
     };
     for (const auto& c : cases) {
-        EnvVar keyFile("KX3_KEY_FILE", c.keyFile);
-        EnvVar configDir("KX3_CONFIG_DIR", c.configDir);
+        ScopedEnv keyFile("KX3_KEY_FILE", c.keyFile);
+        ScopedEnv configDir("KX3_CONFIG_DIR", c.configDir);
         EXPECT_EQ(cry::KeyFilePath(), c.expected);
     }
 }
@@ -301,7 +277,7 @@ struct CommandResult {
     std::string err;
 };
 
-CommandResult RunKx3crypt(const ScratchDir& dir, const std::string& input, const std::string& arguments,
+CommandResult RunKx3crypt(const TempDir& dir, const std::string& input, const std::string& arguments,
                           const std::string& environment = "") {
     std::string in = dir.File("stdin");
     std::string out = dir.File("stdout");
@@ -315,7 +291,7 @@ CommandResult RunKx3crypt(const ScratchDir& dir, const std::string& input, const
 }
 
 TEST(Kx3crypt, EncryptsAPipedPasswordAndCreatesTheKeyFile) {
-    ScratchDir dir;
+    TempDir dir;
     std::string keyFile = dir.File("agent.key");
     CommandResult result = RunKx3crypt(dir, "pipe secret\n", "--key-file '" + keyFile + "'");
     ASSERT_EQ(result.status, 0) << result.err;
@@ -344,8 +320,8 @@ TEST(Kx3crypt, EncryptsAPipedPasswordAndCreatesTheKeyFile) {
 }
 
 TEST(Kx3crypt, UsesTheDefaultKeyFileFromTheEnvironment) {
-    ScratchDir dir;
-    CommandResult result = RunKx3crypt(dir, "s3cret\n", "", "env -u KX3_KEY_FILE KX3_CONFIG_DIR='" + dir.path() + "'");
+    TempDir dir;
+    CommandResult result = RunKx3crypt(dir, "s3cret\n", "", "env -u KX3_KEY_FILE KX3_CONFIG_DIR='" + dir.Path() + "'");
     ASSERT_EQ(result.status, 0) << result.err;
     std::string plain;
     ASSERT_EQ(cry::Decrypt(dir.File("kx3agent.key"), result.out.substr(0, result.out.size() - 1), &plain), CRY_OK);
@@ -353,7 +329,7 @@ TEST(Kx3crypt, UsesTheDefaultKeyFileFromTheEnvironment) {
 }
 
 TEST(Kx3crypt, ReportsErrorsOnStderrNamingTheKeyFile) {
-    ScratchDir dir;
+    TempDir dir;
     std::string badKey = dir.File("missing/agent.key");
     CommandResult noDir = RunKx3crypt(dir, "secret\n", "--key-file '" + badKey + "'");
     EXPECT_EQ(noDir.status, 1);
@@ -388,7 +364,7 @@ TEST(Kx3crypt, ReportsErrorsOnStderrNamingTheKeyFile) {
 }
 
 TEST(Kx3crypt, VersionNamesTheProgramAndItsVersion) {
-    ScratchDir dir;
+    TempDir dir;
     CommandResult result = RunKx3crypt(dir, "", "--version");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, "kx3crypt " KX3_PROJECT_VERSION "\n");
@@ -396,7 +372,7 @@ TEST(Kx3crypt, VersionNamesTheProgramAndItsVersion) {
 }
 
 TEST(Kx3crypt, CheckSaysWhetherATextDecryptsWithoutShowingThePassword) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string keyFile = dir.File("agent.key");
     const std::string otherKey = dir.File("other.key");
     ASSERT_EQ(cry::EnsureKey(keyFile), CRY_OK);
@@ -428,7 +404,7 @@ TEST(Kx3crypt, CheckSaysWhetherATextDecryptsWithoutShowingThePassword) {
         EXPECT_EQ(result.err.rfind(c.err, 0), 0u) << c.what << ": " << result.err;
         EXPECT_EQ((result.out + result.err).find("check-me-secret"), std::string::npos) << c.what;
     }
-    EXPECT_FALSE(testsupport::Exists(dir.File("none.key"))) << "--check never makes a key";
+    EXPECT_FALSE(Exists(dir.File("none.key"))) << "--check never makes a key";
     EXPECT_EQ(RunKx3crypt(dir, "", "--check").status, 2);
 }
 

@@ -1,5 +1,7 @@
 // Host utilities: the choice and shape of the host address, and the host
 // name copy that never writes past the caller's size.
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <regex>
 #include <string>
@@ -8,7 +10,6 @@
 
 #include "host1.h"
 #include "hostsys.h"
-#include "test_support.h"
 
 namespace {
 

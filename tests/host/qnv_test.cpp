@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "files.h"
 #include "qnv.h"
-#include "test_support.h"
+#include "temp_dir.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -19,8 +21,6 @@ using QNV::ConfigParser;
 using QNV::ConfigSection;
 using QNV::InstanceConfig;
 using QNV::String;
-using testsupport::ScratchDir;
-using testsupport::TraceCapture;
 
 bool Parse(const std::string& text, AgentConfig* config, const char* source = "test.cfg") {
     return ConfigParser::parseConfigFromText(text.data(), text.size(), source, config);
@@ -158,8 +158,8 @@ TEST(QnvParse, SyntaxErrorsNameFileAndLineAndAddNothing) {
         AgentConfig config;
         EXPECT_FALSE(Parse(c.text, &config, "bad.cfg")) << c.text;
         EXPECT_EQ(config.numInstances(), 0u) << c.text;
-        EXPECT_NE(trace.Text().find(std::string("Error: ") + c.message + "\n"), std::string::npos)
-            << "case " << c.text << "\ntrace:\n" << trace.Text();
+        EXPECT_NE(trace.Contents().find(std::string("Error: ") + c.message + "\n"), std::string::npos)
+            << "case " << c.text << "\ntrace:\n" << trace.Contents();
     }
 }
 
@@ -188,7 +188,7 @@ TEST(QnvParse, InputBounds) {
     std::string longLine = "[s]\nk = " + std::string(kMaxLine - 3, 'v') + "\n";
     AgentConfig rejected;
     EXPECT_FALSE(Parse(longLine, &rejected, "long.cfg"));
-    EXPECT_NE(trace.Text().find("Error: long.cfg:2: line longer than 65536 bytes"), std::string::npos);
+    EXPECT_NE(trace.Contents().find("Error: long.cfg:2: line longer than 65536 bytes"), std::string::npos);
 
     std::string comments;
     while (comments.size() + 100 <= kMaxFile) comments += "#" + std::string(98, 'c') + "\n";
@@ -197,13 +197,13 @@ TEST(QnvParse, InputBounds) {
     AgentConfig big;
     EXPECT_TRUE(Parse(comments, &big));
     EXPECT_FALSE(Parse(comments + "\n", &big, "huge.cfg"));
-    EXPECT_NE(trace.Text().find("Error: huge.cfg: larger than 1048576 bytes"), std::string::npos);
+    EXPECT_NE(trace.Contents().find("Error: huge.cfg: larger than 1048576 bytes"), std::string::npos);
 }
 
 TEST(QnvFile, ReadsAFile) {
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.File("host_x3.cfg");
-    testsupport::WriteFile(path,
+    WriteFile(path,
                            "[qzmsconfig]\nKX3QZSEC = YES\nKX3_LOGIN = admin\n"
                            "[qzrtconfig]\n[qzdbconfig]\nKX3DBPORT = 50000\n[qzdbconfig]\nKX3DBPORT = 50001\n");
     AgentConfig config;
@@ -218,28 +218,28 @@ TEST(QnvFile, ReadsAFile) {
 
 TEST(QnvFile, SyntaxErrorInAFileNamesThePathAndLine) {
     TraceCapture trace;
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.File("broken_x3.cfg");
-    testsupport::WriteFile(path, "[qzmsconfig]\nKX3_LOGIN = admin\n\n[qzrtconfig\n");
+    WriteFile(path, "[qzmsconfig]\nKX3_LOGIN = admin\n\n[qzrtconfig\n");
     AgentConfig config;
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(path.c_str(), &config));
     EXPECT_EQ(config.numInstances(), 0u);
-    EXPECT_NE(trace.Text().find("Error: " + path + ":4: section header without closing \"]\""), std::string::npos)
-        << trace.Text();
+    EXPECT_NE(trace.Contents().find("Error: " + path + ":4: section header without closing \"]\""), std::string::npos)
+        << trace.Contents();
 }
 
 TEST(QnvFile, MissingOrUnreadableFileIsTracedWithTheSystemsReason) {
     TraceCapture trace;
-    ScratchDir dir;
+    TempDir dir;
     std::string missing = dir.File("absent.cfg");
     AgentConfig config;
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(missing.c_str(), &config));
-    EXPECT_NE(trace.Text().find("Error: " + missing + ": cannot open: No such file or directory"), std::string::npos)
-        << trace.Text();
+    EXPECT_NE(trace.Contents().find("Error: " + missing + ": cannot open: No such file or directory"), std::string::npos)
+        << trace.Contents();
 
-    EXPECT_FALSE(ConfigParser::parseConfigFromFile(dir.path().c_str(), &config));
-    EXPECT_NE(trace.Text().find("Error: " + dir.path() + ": cannot open: not a regular file"), std::string::npos)
-        << trace.Text();
+    EXPECT_FALSE(ConfigParser::parseConfigFromFile(dir.Path().c_str(), &config));
+    EXPECT_NE(trace.Contents().find("Error: " + dir.Path() + ": cannot open: not a regular file"), std::string::npos)
+        << trace.Contents();
 
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(nullptr, &config));
     EXPECT_FALSE(ConfigParser::parseConfigFromFile("", &config));
@@ -251,7 +251,7 @@ TEST(QnvFile, MissingOrUnreadableFileIsTracedWithTheSystemsReason) {
 // reading one could block the start-up for ever or never end.
 #ifndef _WIN32
 TEST(QnvFile, OnlyARegularFileIsRead) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string fifo = dir.File("pipe.cfg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     // A writer that offers a good configuration and then goes away, so that
@@ -269,8 +269,8 @@ TEST(QnvFile, OnlyARegularFileIsRead) {
         TraceCapture trace;
         AgentConfig config;
         EXPECT_FALSE(ConfigParser::parseConfigFromFile(path.c_str(), &config));
-        EXPECT_NE(trace.Text().find("Error: " + path + ": cannot open: not a regular file"), std::string::npos)
-            << trace.Text();
+        EXPECT_NE(trace.Contents().find("Error: " + path + ": cannot open: not a regular file"), std::string::npos)
+            << trace.Contents();
         EXPECT_EQ(config.numInstances(), 0u);
     }
     writer.join();
@@ -279,12 +279,12 @@ TEST(QnvFile, OnlyARegularFileIsRead) {
 
 TEST(QnvFile, FileLargerThanTheLimitIsRefused) {
     TraceCapture trace;
-    ScratchDir dir;
+    TempDir dir;
     std::string path = dir.File("large.cfg");
-    testsupport::WriteFile(path, "[s]\n" + std::string(1024 * 1024, '\n'));
+    WriteFile(path, "[s]\n" + std::string(1024 * 1024, '\n'));
     AgentConfig config;
     EXPECT_FALSE(ConfigParser::parseConfigFromFile(path.c_str(), &config));
-    EXPECT_NE(trace.Text().find("Error: " + path + ": larger than 1048576 bytes"), std::string::npos);
+    EXPECT_NE(trace.Contents().find("Error: " + path + ": larger than 1048576 bytes"), std::string::npos);
 }
 
 struct IntCase {

@@ -12,15 +12,13 @@
 #include <vector>
 
 #include "bss1.h"
+#include "files.h"
 #include "ras1.h"
-#include "test_support.h"
+#include "temp_dir.h"
+#include "trace_capture.h"
 
 namespace {
 
-using testsupport::Lines;
-using testsupport::ReadFile;
-using testsupport::ScratchDir;
-using testsupport::TraceCapture;
 
 std::string Configuration() {
     char buffer[512];
@@ -203,10 +201,10 @@ TEST(Ras1Records, OneLinePerRecordWithTimeThreadUnitFunctionAndText) {
     RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT_VALUE, 0x21060007);
     RAS1_Event(epb, __LINE__, RAS1_EVENT_EXIT);
 
-    std::vector<std::string> lines = Lines(trace.Text());
+    std::vector<std::string> lines = Lines(trace.Contents());
     const char* texts[] = {"Using JavaHome: \"/opt/java\".", "first second  third", "Entry", "Exit: 0x21060007",
                            "Exit"};
-    ASSERT_EQ(lines.size(), 5u) << trace.Text();
+    ASSERT_EQ(lines.size(), 5u) << trace.Contents();
     for (size_t i = 0; i < lines.size(); ++i) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(lines[i], m, kRecord)) << lines[i];
@@ -222,7 +220,7 @@ TEST(Ras1Records, LongRecordIsWrittenWhole) {
     RAS1_EPB epb("kx3fmt", "long");
     std::string text(10000, 'x');
     RAS1_Printf(epb, __LINE__, "<%s>", text.c_str());
-    std::vector<std::string> lines = Lines(trace.Text());
+    std::vector<std::string> lines = Lines(trace.Contents());
     ASSERT_EQ(lines.size(), 1u);
     const std::string body = "<" + text + ">";
     ASSERT_GT(lines[0].size(), body.size());
@@ -237,13 +235,13 @@ TEST(Ras1Records, LongRecordIsWrittenWhole) {
 }
 
 TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {
-    ScratchDir dir;
+    TempDir dir;
     std::string file = dir.File("rotating.log");
     const size_t limit = 1000;
     ras1::SetFile(file.c_str(), limit);
     RAS1_EPB epb("kx3rot", "fill");
     int written = 0;
-    while (!testsupport::Exists(file + ".1")) {
+    while (!Exists(file + ".1")) {
         ASSERT_LT(written, 1000) << "no rotation after " << written << " records";
         RAS1_Printf(epb, __LINE__, "record %d", written++);
     }
@@ -264,42 +262,22 @@ TEST(Ras1Rotation, FileRotatesToDotOneAtTheSizeLimitAndNoRecordIsLost) {
     }
 }
 
-// Sets an environment variable for the life of the object, then puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        const char* old = std::getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (had_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
-
 TEST(Ras1Rotation, UnusableMaxKbIsRefusedWithARecordAndTheDefaultKept) {
     const char* const bad[] = {"-1", "0", "abc", "12k", " 5", "100000000000000000000000",
                                "18014398509481984",  // its KiB overflow a 64-bit size
                                "4194305"};
     for (const char* value : bad) {
-        ScratchDir dir;
+        TempDir dir;
         const std::string file = dir.File("trace.log");
         {
-            ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
-            ScopedEnvironment size("KX3_TRACE_MAX_KB", value);
+            ScopedEnv name("KX3_TRACE_FILE", file.c_str());
+            ScopedEnv size("KX3_TRACE_MAX_KB", value);
             ras1::SetFile(nullptr, 0);  // chosen again from the environment
             RAS1_EPB epb("kx3rot", "few");
             for (int i = 0; i < 3; ++i) RAS1_Printf(epb, __LINE__, "record %d", i);
             ras1::SetFile(nullptr, 0);
         }
-        EXPECT_FALSE(testsupport::Exists(file + ".1")) << value << ": rotated";
+        EXPECT_FALSE(Exists(file + ".1")) << value << ": rotated";
         std::string text = ReadFile(file);
         EXPECT_NE(std::string::npos, text.find(std::string("ras1 configure: Error: KX3_TRACE_MAX_KB \"") + value +
                                                "\" is not a number from 1 to 4194304; using 10240.\n"))
@@ -310,18 +288,18 @@ TEST(Ras1Rotation, UnusableMaxKbIsRefusedWithARecordAndTheDefaultKept) {
 }
 
 TEST(Ras1Rotation, MaxKbFromTheEnvironmentSetsTheRotationSize) {
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = dir.File("trace.log");
     {
-        ScopedEnvironment name("KX3_TRACE_FILE", file.c_str());
-        ScopedEnvironment size("KX3_TRACE_MAX_KB", "1");
+        ScopedEnv name("KX3_TRACE_FILE", file.c_str());
+        ScopedEnv size("KX3_TRACE_MAX_KB", "1");
         ras1::SetFile(nullptr, 0);
         RAS1_EPB epb("kx3rot", "fill");
-        for (int i = 0; i < 40 && !testsupport::Exists(file + ".1"); ++i)
+        for (int i = 0; i < 40 && !Exists(file + ".1"); ++i)
             RAS1_Printf(epb, __LINE__, "record %d of forty bytes or so", i);
         ras1::SetFile(nullptr, 0);
     }
-    ASSERT_TRUE(testsupport::Exists(file + ".1"));
+    ASSERT_TRUE(Exists(file + ".1"));
     EXPECT_GE(ReadFile(file + ".1").size(), 1024u);
     EXPECT_LT(ReadFile(file + ".1").size(), 1024u + 200u);
     EXPECT_EQ(std::string::npos, ReadFile(file + ".1").find("Error:"));
@@ -336,7 +314,7 @@ RAS1_BuildInfo* TestBuild(RAS1_BuildInfo** record) {
 
 TEST(Ras1Open, EveryOpenedFileBeginsWithTheBuildAndVersion) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ScratchDir dir;
+    TempDir dir;
     const std::string file = dir.File("opened.log");
     EXPECT_EXIT(
         {
@@ -346,7 +324,7 @@ TEST(Ras1Open, EveryOpenedFileBeginsWithTheBuildAndVersion) {
             ras1::SetFile(file.c_str(), 1024);
             RAS1_EPB other("qnv", "parse");
             int written = 0;
-            while (!testsupport::Exists(file + ".1") && written < 1000)
+            while (!Exists(file + ".1") && written < 1000)
                 RAS1_Printf(other, __LINE__, "record %d", written++);
             RAS1_Printf(other, __LINE__, "after rotation");
             const std::string expected = "ras1 open: build 2026-01-02 03:04:05 testbuild; version " KX3_PROJECT_VERSION;
@@ -365,13 +343,13 @@ TEST(Ras1Open, EveryOpenedFileBeginsWithTheBuildAndVersion) {
 
 TEST(Ras1Open, StandardErrorOnRequestAndWhenTheFileCannotBeOpened) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ScratchDir dir;
+    TempDir dir;
     EXPECT_EXIT(
         {
             ras1::SetFile("stderr", 0);
             RAS1_EPB epb("kx3err", "asked");
             RAS1_Printf(epb, __LINE__, "to standard error");
-            std::exit(testsupport::Exists("stderr") ? 1 : 0);
+            std::exit(Exists("stderr") ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "kx3err asked: to standard error\n");
     const std::string missing = dir.File("no/such/dir/trace.log");
@@ -395,7 +373,7 @@ TEST(Ras1Open, StandardErrorOnRequestAndWhenTheFileCannotBeOpened) {
 TEST(Ras1Reopen, AfterTheFileWasMovedAwayLaterRecordsGoToAFreshFile) {
     for (bool atOnce : {true, false}) {
         SCOPED_TRACE(atOnce ? "reopened at once" : "reopened by the next record");
-        ScratchDir dir;
+        TempDir dir;
         std::string file = dir.File("moved.log");
         ras1::SetFile(file.c_str(), 0);
         RAS1_EPB epb("kx3reo", "write");
@@ -406,7 +384,7 @@ TEST(Ras1Reopen, AfterTheFileWasMovedAwayLaterRecordsGoToAFreshFile) {
         ras1::RequestReopen();
         if (atOnce) {
             EXPECT_TRUE(ras1::ReopenIfRequested());
-            EXPECT_TRUE(testsupport::Exists(file)) << "the fresh file is made at once";
+            EXPECT_TRUE(Exists(file)) << "the fresh file is made at once";
             EXPECT_FALSE(ras1::ReopenIfRequested()) << "one request, one reopening";
         }
         RAS1_Printf(epb, __LINE__, "after");
@@ -441,7 +419,7 @@ TEST(Ras1Concurrency, ConcurrentWritersProduceWholeLines) {
 
     std::map<std::string, int> perThreadId;
     std::map<int, int> nextRecord;
-    std::vector<std::string> lines = Lines(trace.Text());
+    std::vector<std::string> lines = Lines(trace.Contents());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kRecords));
     const std::regex body(R"(thread (\d+) record (\d+) ([a-z]+))");
     for (const auto& line : lines) {
@@ -477,7 +455,7 @@ private:
 };
 
 TEST(Ras1Console, NothingIsWrittenToStdoutAndStderrOnlyWhenTheFileCannotBeOpened) {
-    ScratchDir dir;
+    TempDir dir;
     std::string out = dir.File("stdout");
     std::string err = dir.File("stderr");
     std::string errWhileWritable;
@@ -492,18 +470,18 @@ TEST(Ras1Console, NothingIsWrittenToStdoutAndStderrOnlyWhenTheFileCannotBeOpened
         const char* error = nullptr;
         EXPECT_FALSE(ras1::Configure("nonsense", &error));
         errWhileWritable = ReadFile(err);
-        ras1::SetFile(dir.path().c_str(), 200);
+        ras1::SetFile(dir.Path().c_str(), 200);
         for (int i = 0; i < 5; ++i) RAS1_Printf(epb, __LINE__, "lost %d", i);
         ras1::Configure("error");
         ras1::SetFile(nullptr, 0);
     }
     EXPECT_EQ(ReadFile(out), "");
     EXPECT_EQ(errWhileWritable, "");
-    EXPECT_TRUE(testsupport::Exists(dir.File("trace.log.1")));
+    EXPECT_TRUE(Exists(dir.File("trace.log.1")));
     // The unwritable file: one line saying why, then every record on standard error.
     std::vector<std::string> lines = Lines(ReadFile(err));
     ASSERT_EQ(lines.size(), 6u) << ReadFile(err);
-    EXPECT_NE(lines[0].find("ras1 open: Error: cannot open trace file \"" + dir.path() + "\": Is a directory; the "
+    EXPECT_NE(lines[0].find("ras1 open: Error: cannot open trace file \"" + dir.Path() + "\": Is a directory; the "
                             "trace goes to standard error."),
               std::string::npos);
     for (int i = 0; i < 5; ++i) EXPECT_NE(lines[1 + i].find("kx3quiet f: lost " + std::to_string(i)), std::string::npos);

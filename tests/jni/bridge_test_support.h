@@ -1,5 +1,5 @@
-// What the bridge tests share: the settings of a test virtual machine, the
-// fixture with its private trace, and readers of result cells.
+// What the bridge tests share: the fixture with its private trace, and
+// readers of result cells (the settings are the support library's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,22 +7,12 @@
 #include <string>
 
 #include "jni/kx3sjni.h"
-#include "trace_file.h"
+#include "kx3testsettings.h"
+#include "trace_capture.h"
 
 // Fully qualified name of a test data-access class.
 inline std::string TestClass(const std::string& name) {
     return "com/vorn/halden/kx3/bridgetest/" + name;
-}
-
-// Points the settings at the test class path and the given message file, and
-// KX3_LIBJVM at the build's virtual machine library.
-void UseTestSettings(const std::string& classPathDir, const std::string& msgFileName);
-
-// Copies text into a setting field, terminated, cut to fit.
-void SetSetting(char* field, size_t size, const std::string& text);
-template <size_t N>
-void SetSetting(char (&field)[N], const std::string& text) {
-    SetSetting(field, N, text);
 }
 
 // Cell text of the current request, exactly width bytes.
@@ -44,5 +34,5 @@ protected:
     // How many objects of the kind the Java side still reaches after collection.
     int LiveObjects(SimpleJNI* bridge, const char* kind);
 
-    TraceFile trace;
+    TraceCapture trace;
 };

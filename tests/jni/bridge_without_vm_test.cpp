@@ -7,7 +7,7 @@
 #include <string>
 
 #include "jni/kx3sjni.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int CallHook(const char* format, ...) {
 }
 
 TEST(BridgeWithoutVM, AttachFailureIsTracedAndEveryOperationFails) {
-    TraceFile trace("error,kx3sjni=all");
+    TraceCapture trace("error,kx3sjni=all");
     SimpleJNI* bridge = SimpleJNI::getThreadInstance();
     ASSERT_NE(nullptr, bridge);
     EXPECT_EQ(bridge, SimpleJNI::getThreadInstance());
@@ -69,13 +69,13 @@ TEST(BridgeWithoutVM, AttachFailureIsTracedAndEveryOperationFails) {
 }
 
 TEST(BridgeWithoutVM, VirtualMachineMessagesGoToTheTraceWhateverTheLevel) {
-    TraceFile trace("none");
+    TraceCapture trace("none");
     EXPECT_EQ(0, CallHook("Error occurred during initialization of VM: %s %d\n", "heap", 42));
     EXPECT_EQ(1, trace.CountMessage("Error occurred during initialization of VM: heap 42"));
 }
 
 TEST(BridgeWithoutVM, UnloadWithoutLibraryOnlyTraces) {
-    TraceFile trace("error,kx3sjni=all");
+    TraceCapture trace("error,kx3sjni=all");
     SimpleJNI::unloadVM();
     SimpleJNI::unloadVM();
     EXPECT_EQ(2, trace.CountMessage("Unloading Java Virtual Machine..."));

@@ -82,7 +82,7 @@ void Soak(SoakResult* result) {
 
 TEST(BridgeSoak, HundredThousandRequestsLeaveNoReferencesAndNoMemoryBehind) {
     TempDir dir;
-    TraceFile trace("error");
+    TraceCapture trace("error");
     UseTestSettings(KX3_TEST_CLASSPATH_DIR, dir.File("kx3msg.log"));
     // A fixed, pre-touched Java heap, so that resident memory shows native
     // growth only and not the collector sizing its heap.

@@ -16,14 +16,9 @@
 
 #include "base/kx3settings.h"
 #include "jni/kx3sjni.h"
+#include "kx3testsettings.h"
 
 namespace {
-
-template <size_t N>
-void Set(char (&field)[N], const char* text) {
-    std::memset(field, 0, N);
-    std::strncpy(field, text, N - 1);
-}
 
 // Waits up to ten seconds for the log worker's first record and prints it.
 int AwaitRecord(const char* msgFile) {
@@ -48,15 +43,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::atexit(SimpleJNI::unloadVM);
-    Set(KX3_JavaHome, KX3_TEST_JAVA_HOME);
-    Set(KX3_CLASSPATH, argv[1]);
-    Set(KX3_JDBCPath, "");
-    Set(KX3_MsgFileName, argv[2]);
-    Set(KX3_OSTR_URL, argv[3]);
-    Set(KX3_LoginName, "tester");
-    Set(KX3_Password, "login-secret");
-    Set(KX3_keyStoreFileName, "");
-    Set(KX3_keyStoreFilePwd, "store-secret");
+    SetTestSettings(argv[1], argv[2]);
+    SetSetting(KX3_OSTR_URL, argv[3]);
+    SetSetting(KX3_keyStoreFileName, "");
 
     SimpleJNI::loadVM();
     std::printf("started\n");

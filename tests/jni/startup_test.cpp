@@ -13,8 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "files.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ DriverRun RunDriver(const TempDir& dir, const std::vector<std::pair<std::string,
     DriverRun run;
     int rc = std::system(command.c_str());
     run.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    run.output = TraceFile::ReadFile(outputFile);
-    run.trace = TraceFile::MessagesOf(TraceFile::ReadFile(traceFile));
+    run.output = ReadFile(outputFile);
+    run.trace = TraceCapture::MessagesOf(ReadFile(traceFile));
     return run;
 }
 

@@ -9,13 +9,18 @@
 #include <cerrno>
 #include <cstdlib>
 
-ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
-                           const std::map<std::string, std::string>& environment, const std::string& workDir,
-                           const std::string& outputFile, const std::string& errorFile) {
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment) {
     std::vector<std::string> entries;
     for (const auto& [name, value] : environment) entries.push_back(name + "=" + value);
     for (const char* passed : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(passed)) entries.push_back(std::string(passed) + "=" + value);
+    return entries;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::string>& environment, const std::string& workDir,
+                           const std::string& outputFile, const std::string& errorFile) {
+    std::vector<std::string> entries = ChildEnvironment(environment);
     std::vector<char*> envp;
     for (auto& entry : entries) envp.push_back(&entry[0]);
     envp.push_back(nullptr);

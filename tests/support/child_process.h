@@ -11,6 +11,10 @@
 
 #include <sys/types.h>
 
+// "NAME=value" entries of exactly the given environment plus the sanitizer
+// options of the test's own, for a child's execve.
+std::vector<std::string> ChildEnvironment(const std::map<std::string, std::string>& environment);
+
 class ChildProcess {
 public:
     // Starts program with the arguments after it, exactly the given

@@ -1,10 +1,14 @@
-// A fresh directory for one test, removed with everything in it at the end.
+// A fresh directory for one test below TMPDIR, removed with everything in it
+// at the end; the test fails when it cannot be made or removed.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 class TempDir {
 public:
@@ -12,10 +16,13 @@ public:
         const char* base = std::getenv("TMPDIR");
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/kx3_test_XXXXXX";
         if (mkdtemp(&pattern[0]) != nullptr) path_ = pattern;
+        else ADD_FAILURE() << "mkdtemp failed for " << pattern;
     }
     ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (path_.empty()) return;
+        std::error_code error;
+        std::filesystem::remove_all(path_, error);
+        if (error) ADD_FAILURE() << "cannot remove " << path_ << ": " << error.message();
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "conditions.h"
 #include "hoa.h"
 #include "hoa_internal.h"
 #include "hoa_request.h"
@@ -15,27 +16,6 @@
 #include "tables/kx3tables.h"
 
 namespace {
-
-RequestCondition Integer(const char* column, _IntfOper op, int32_t number) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_INTEGER;
-    condition.number = number;
-    condition.plain = std::to_string(number);
-    return condition;
-}
-
-RequestCondition Text(const char* column, _IntfOper op, const std::string& value, size_t width) {
-    RequestCondition condition;
-    condition.column = column;
-    condition.op = op;
-    condition.dataType = FLT1_TYPE_VARCHAR;
-    condition.text.assign(width, ' ');
-    std::copy(value.begin(), value.end(), condition.text.begin());
-    condition.plain = value;
-    return condition;
-}
 
 kx3_wrmapp_data_t Row(const char* appname, int32_t phit) {
     kx3_wrmapp_data_t row;
@@ -92,8 +72,8 @@ TEST_F(EventArrived, WithNoOpenRequestReturnsZeroAndReleasesTheLock) {
 }
 
 TEST_F(EventArrived, EachOpenRequestGetsTheRowsThroughItsOwnThresholds) {
-    RequestDetail busy(1, "WRMAPP", {Integer("PHIT", INTF_GT, 10)});
-    RequestDetail named(2, "WRMAPP", {Text("APPNAME", INTF_EQ, "beta", 256)});
+    RequestDetail busy(1, "WRMAPP", {IntegerCondition("PHIT", INTF_GT, 10)});
+    RequestDetail named(2, "WRMAPP", {TextCondition("APPNAME", INTF_EQ, "beta", 256)});
     ContextInfo busyInfo, namedInfo;
     std::unique_ptr<cthoa, RowObjectDeleter> first(kx3_wrmapp_static_manager->CreateCthoa(&busy, &busyInfo));
     std::unique_ptr<cthoa, RowObjectDeleter> second(kx3_wrmapp_static_manager->CreateCthoa(&named, &namedInfo));

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "hoa.h"
-#include "kx3tracecapture.h"
 #include "tables/kx3tables.h"
+#include "trace_capture.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "trace_file.h"
+#include "trace_capture.h"
 #include "util/kx3stats.h"
 
 namespace {
@@ -71,7 +71,7 @@ TEST(Statistics, RequestsOfTheRealClockAreCounted) {
 }
 
 TEST(Statistics, RowTraceOfEachRequest) {
-    TraceFile trace("kx3stats=row");
+    TraceCapture trace("kx3stats=row");
     kx3_agent_statistics stats;
     stats.AddRequest(kBase, At(kBase, 0.5L));
     EXPECT_EQ(trace.Count("Request Count=1, Response Time=  0.500000, Total Time=0.5000"), 1) << trace.Contents();

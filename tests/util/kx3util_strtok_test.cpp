@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "trace_file.h"
+#include "trace_capture.h"
 #include "util/kx3util.h"
 
 namespace {
@@ -61,7 +61,7 @@ TEST(Strtok, ANewStringRestartsAThreadThatStoppedEarly) {
 }
 
 TEST(Strtok, RowTraceNamesTheThreadAndTheString) {
-    TraceFile trace("kx3util=row");
+    TraceCapture trace("kx3util=row");
     TokenizeAll("one^two");
     EXPECT_EQ(trace.Count("<one^two>"), 1) << trace.Contents();
     EXPECT_EQ(trace.Count("Using threadID "), 1) << trace.Contents();
@@ -118,7 +118,7 @@ TEST(Strtok, ManyThreadsAtOnceEachGetTheirOwnTokens) {
 // 256 threads each hold a slot in the middle of a string; the 257th finds
 // none free. Once the holders finish, slots are free again.
 TEST(Strtok, The257thConcurrentHolderGetsNullAndTheMessage) {
-    TraceFile trace("kx3util=error");
+    TraceCapture trace("kx3util=error");
     constexpr int kSlots = 256;
     Gate holding(kSlots + 1);  // the holders and this thread
     Gate release(kSlots + 1);

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "trace_file.h"
+#include "trace_capture.h"
 #include "util/kx3util.h"
 
 namespace {
@@ -142,7 +142,7 @@ TEST(NewCopyNoPadNull, NullSourceGivesAnEmptyString) {
 }
 
 TEST(NewCopyNoPadTrace, DetailTraceNamesTheCopyAndItsLength) {
-    TraceFile trace("kx3util=detail");
+    TraceCapture trace("kx3util=detail");
     char source[] = "key     ";
     char* copy = KX3_NewCopyNoPad(source, 8);
     ASSERT_NE(copy, nullptr);

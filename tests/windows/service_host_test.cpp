@@ -17,7 +17,7 @@
 #include "agent/kx3service.h"
 #include "hoa.h"
 #include "hoa_internal.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 
 namespace {
 
@@ -120,7 +120,7 @@ protected:
     }
 
     RecordingControl control;
-    TraceFile trace{"error,kx3service=error+detail"};
+    TraceCapture trace{"error,kx3service=error+detail"};
 };
 
 }  // namespace
@@ -297,7 +297,7 @@ TEST_F(ServiceHost, StoppedWaitsForAReportStillWithTheManager) {
 }
 
 TEST(ServiceHostHelpers, LogoffHandlerKeepsTheAgentOnLogoffOnly) {
-    TraceFile trace("error");
+    TraceCapture trace("error");
     struct Case {
         DWORD type;
         BOOL result;

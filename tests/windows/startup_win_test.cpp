@@ -13,7 +13,7 @@
 #include "base/kx3settings.h"
 #include "agent/kx3startup.h"
 #include "temp_dir.h"
-#include "trace_file.h"
+#include "trace_capture.h"
 #include "util/kx3util.h"
 
 namespace {
@@ -75,7 +75,7 @@ TEST(WindowsStartup, ConfigurationPathUsesABackslash) {
 }
 
 TEST(WindowsStartup, TokenizerTracesEachTokenAndKeepsItsPositionPerThread) {
-    TraceFile trace("error,kx3util=error+row");
+    TraceCapture trace("error,kx3util=error+row");
     char delimiters[] = "^\n";
     char text[] = "a^bc^\n";
     EXPECT_STREQ(kx3_strtok(text, delimiters), "a");

@@ -7,7 +7,7 @@ import java.util.List;
  * (see Scenario) and records every call it receives, with its arguments.
  */
 public class ScenarioTable {
-    private final Scenario scenario;
+    protected final Scenario scenario;
     private List<String[]> rows;
 
     public ScenarioTable(String url, String login, String password) {

@@ -1,66 +1,43 @@
 #include "kx3javaenv.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <unistd.h>
+#include <memory>
 
 #include "base/kx3settings.h"
 #include "hoa.h"
 #include "jni/kx3sjni.h"
+#include "temp_dir.h"
 
 namespace {
 
+// Made at start and removed at exit with the files below.
+std::unique_ptr<TempDir> g_dir;
 std::string g_scenarioPath;
 std::string g_callsPath;
-
-template <size_t N>
-void Set(char (&field)[N], const std::string& value) {
-    std::memset(field, 0, N);
-    std::strncpy(field, value.c_str(), N - 1);
-}
-
-std::string TempPath(const char* stem) {
-    char path[256];
-    std::snprintf(path, sizeof path, "/tmp/kx3collectors-%d-%s", static_cast<int>(getpid()), stem);
-    return path;
-}
 
 }  // namespace
 
 void StartTestVirtualMachine() {
-    g_scenarioPath = TempPath("scenario");
-    g_callsPath = TempPath("calls");
-    setenv("KX3_LIBJVM", KX3_TEST_LIBJVM, 0);
+    g_dir = std::make_unique<TempDir>();
+    g_scenarioPath = g_dir->File("scenario");
+    g_callsPath = g_dir->File("calls");
+    UseTestSettings(TestClassPath(), g_dir->File("msg.log"));
     setenv("KX3_JVM_OPTIONS", ("-Dkx3.test.scenario=" + g_scenarioPath).c_str(), 1);
-    Set(KX3_JavaHome, KX3_TEST_JAVA_HOME);
-    Set(KX3_CLASSPATH, KX3_TEST_CLASSPATH);
-    Set(KX3_JDBCPath, "");
-    Set(KX3_MsgFileName, TempPath("msg.log"));
-    Set(KX3_OSTR_URL, "");  // the log worker then has no server to reach
-    Set(KX3_LoginName, testsettings::kLogin);
-    Set(KX3_Password, testsettings::kPassword);
-    Set(KX3_keyStoreFileName, testsettings::kKeyStore);
-    Set(KX3_keyStoreFilePwd, testsettings::kKeyStorePassword);
-    Set(KX3_InstanceHistDataFile, "/hist/instagg.dat");
-    Set(KX3_AggregateHistDataFile, "/hist/aggragg.dat");
-    Set(KX3_DatabaseType, "DB2");
-    Set(KX3_DatabaseHostName, "dbhost");
-    Set(KX3_DatabasePort, "50000");
-    Set(KX3_DatabaseName, "KX3DB");
-    Set(KX3_DatabaseUserId, "dbuser");
-    Set(KX3_DatabasePassword, "db-secret");
+    SetSetting(KX3_InstanceHistDataFile, "/hist/instagg.dat");
+    SetSetting(KX3_AggregateHistDataFile, "/hist/aggragg.dat");
+    SetSetting(KX3_DatabaseType, "DB2");
+    SetSetting(KX3_DatabaseHostName, "dbhost");
+    SetSetting(KX3_DatabasePort, "50000");
+    SetSetting(KX3_DatabaseName, "KX3DB");
+    SetSetting(KX3_DatabaseUserId, "dbuser");
+    SetSetting(KX3_DatabasePassword, "db-secret");
     KX3_HoursDisplay = 12;
     KX3_SummarizationInterval = 15;
     HOA_SetHostname("collhost");
     HOA_SetNodeType("X3");
     SimpleJNI::loadVM();
-    std::atexit([] {
-        std::remove(g_scenarioPath.c_str());
-        std::remove(g_callsPath.c_str());
-        std::remove(TempPath("msg.log").c_str());
-    });
+    std::atexit([] { g_dir.reset(); });
 }
 
 Scenario& Scenario::Row(const std::vector<std::optional<std::string>>& cells) {

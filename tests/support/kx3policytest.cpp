@@ -24,12 +24,6 @@ FieldSource FromText(const std::string& label, int column) { return {FieldSource
 FieldSource FromInt(const std::string& label, int column) { return {FieldSource::Int, label, column, ""}; }
 FieldSource FromKey(const std::string& label, const std::string& key) { return {FieldSource::Key, label, -1, key}; }
 
-std::string Padded(const std::string& text, size_t width) {
-    std::string field = text.substr(0, width);
-    field.resize(width, ' ');
-    return field;
-}
-
 void ExpectFields(const hoa::Sample& sample, int row, int resultRow, const std::vector<FieldSource>& sources) {
     for (const FieldSource& source : sources) {
         SCOPED_TRACE(source.label);

@@ -7,19 +7,15 @@
 #include <string>
 #include <vector>
 
-// Values the settings are given, to be found again in the calls.
-namespace testsettings {
-constexpr const char* kLogin = "tester";
-constexpr const char* kPassword = "login-secret";
-constexpr const char* kKeyStore = "/keys/agent.jks";
-constexpr const char* kKeyStorePassword = "store-secret";
-// The setupDB call the settings give, as the Java side records it.
-constexpr const char* kSetupDB =
-    "setupDB /hist/instagg.dat /hist/aggragg.dat DB2 dbhost 50000 KX3DB dbuser db-secret 12 15";
-}  // namespace testsettings
+#include "kx3testsettings.h"
 
-// Sets the settings, points the virtual machine at the test class path and
-// starts it; the process ends if it cannot start.
+// The test class path of the program's group: a directory of archives.
+// Each group's Java test environment defines it (kx3_java_test_env).
+const char* TestClassPath();
+
+// Sets the settings, points the virtual machine at TestClassPath() and starts
+// it; the process ends if it cannot start. The scenario, the calls record and
+// the message log live in a scratch directory removed at exit.
 void StartTestVirtualMachine();
 
 // The scenario of the next requests (see Scenario.java). Write() replaces the

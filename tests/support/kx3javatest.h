@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "hoa.h"
 #include "kx3javaenv.h"
+
+// Armed by a test, makes the next allocation of a bridge fail (see
+// kx3jvm_test_main.cpp).
+extern std::atomic<bool> g_failNextBridge;
 
 // Requests counted in the agent's statistics so far, and their total duration.
 int RequestsCounted();

@@ -1,5 +1,6 @@
-// Entry of the service collector tests that run the Java virtual machine:
-// the virtual machine is started once, then every test runs.
+// Entry of the tests that run the Java virtual machine in-process: the
+// virtual machine is started once on the group's test class path, then every
+// test runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +8,7 @@
 #include <new>
 
 #include "jni/kx3sjni.h"
-#include "kx3javaenv.h"
+#include "kx3javatest.h"
 
 std::atomic<bool> g_failNextBridge{false};
 

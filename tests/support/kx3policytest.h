@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fields.h"
 #include "hoa.h"
 #include "kx3javaenv.h"
 #include "kx3javatest.h"
@@ -31,9 +32,6 @@ struct FieldSource {
 FieldSource FromText(const std::string& label, int column);
 FieldSource FromInt(const std::string& label, int column);
 FieldSource FromKey(const std::string& label, const std::string& key);
-
-// Text padded with blanks (or cut) to width.
-std::string Padded(const std::string& text, size_t width);
 
 // Expects row `row` of the sample to hold every field as its source says,
 // read from result row resultRow.

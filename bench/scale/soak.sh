@@ -107,12 +107,26 @@ messages="$run/kx3msg.log"
 size() { stat -c %s "$1" 2>/dev/null || echo 0; }
 lines() { if [ -e "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 rss_kb() { sed -n 's/^VmRSS:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$agent_pid/status"; }
+# The Java heap's reserved range, from the virtual machine itself, and the
+# part of the resident memory that lies in it: what is left is native memory.
+heap_range=$("$JAVA_HOME/bin/jcmd" "$agent_pid" GC.heap_info 2>/dev/null |
+  sed -n 's/.*\[\(0x[0-9a-f]*\), *\(0x[0-9a-f]*\)).*/\1 \2/p' | head -n 1) || true
+heap_rss_kb() {
+  [ -n "$heap_range" ] || { echo "?"; return; }
+  # Addresses compared as hexadecimal text of one width (mawk has no strtonum).
+  awk -v range="$heap_range" '
+    function pad(x) { sub(/^0x/, "", x); while (length(x) < 16) x = "0" x; return x }
+    BEGIN { split(range, r, " "); lo = pad(r[1]); hi = pad(r[2]) }
+    /^[0-9a-f]+-[0-9a-f]+ / { split($1, a, "-"); inside = pad(a[1]) >= lo && pad(a[2]) <= hi }
+    /^Rss:/ && inside { kb += $2 }
+    END { print kb + 0 }' "/proc/$agent_pid/smaps"
+}
 # A trace or message line without what changes from round to round (times,
 # thread ids, figures), so the records of two rounds can be compared.
 shape() { sed -E 's/[0-9]+/#/g' | sort; }
 
-declare -a rss trace_bytes trace_lines message_bytes message_lines
-printf '%-6s %8s %10s %12s %8s %12s %8s %6s\n' round seconds "RSS kB" "trace B" lines "messages B" lines rows
+declare -a rss heap_rss trace_bytes trace_lines message_bytes message_lines
+printf '%-6s %8s %10s %10s %12s %8s %12s %8s %6s\n' round seconds "RSS kB" "heap kB" "trace B" lines "messages B" lines rows
 for round in $(seq "$rounds"); do
   round_start=$(date +%s)
   trace_before=$(lines "$trace") messages_before=$(lines "$messages")
@@ -122,13 +136,14 @@ for round in $(seq "$rounds"); do
     rows=$((rows + $({ grep -o '"originnode":' <<<"$body" || true; } | wc -l)))
   done
   kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended in round $round"
-  rss[round]=$(rss_kb)
+  rss[round]=$(rss_kb) heap_rss[round]=$(heap_rss_kb)
   trace_bytes[round]=$(size "$trace") trace_lines[round]=$(lines "$trace")
   message_bytes[round]=$(size "$messages") message_lines[round]=$(lines "$messages")
   # What each round adds, by shape; the later rounds must add what round 2 did.
   tail -n +"$((trace_before + 1))" "$trace" 2>/dev/null | shape >"$scratch/trace.$round"
   tail -n +"$((messages_before + 1))" "$messages" 2>/dev/null | shape >"$scratch/messages.$round"
-  printf '%-6s %8s %10s %12s %8s %12s %8s %6s\n' "$round" "$(($(date +%s) - round_start))" "${rss[round]}" \
+  printf '%-6s %8s %10s %10s %12s %8s %12s %8s %6s\n' "$round" "$(($(date +%s) - round_start))" "${rss[round]}" \
+    "${heap_rss[round]}" \
     "${trace_bytes[round]}" "${trace_lines[round]}" "${message_bytes[round]}" "${message_lines[round]}" "$rows"
   if [ "$round" -lt "$rounds" ]; then
     sleep $((period - ($(date +%s) - round_start) > 0 ? period - ($(date +%s) - round_start) : 0))
@@ -142,6 +157,7 @@ first=${rss[1]} last=${rss[rounds]}
 growth=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", (b - a) * 100 / a }')
 max=$(printf '%s\n' "${rss[@]}" | sort -n | tail -n 1)
 echo "resident memory: ${first} kB after round 1, ${last} kB after round $rounds (${growth} %), at most ${max} kB"
+echo "of which in the Java heap: ${heap_rss[1]} kB after round 1, ${heap_rss[rounds]} kB after round $rounds"
 verdict=within
 awk -v a="$first" -v m="$max" 'BEGIN { exit !(m > a * 1.10) }' && verdict=beyond
 echo "resident memory stayed $verdict 10 % of round 1's"

@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -141,6 +143,48 @@ double ProcessCpuSeconds() {
 // Process CPU seconds per sample, by mode (1: one after the other, 2: at once).
 std::map<int, double> g_cpuPerSample;
 
+// Where a sample's thread spent its time, from the scheduler's own account
+// (/proc/thread-self/schedstat): on a CPU, runnable but waiting for one
+// (other threads of this or any process had the cores), and the rest of its
+// wall time blocked (a lock, the virtual machine stopping it for a garbage
+// collection, input and output). Something in the process that serialises
+// two samples shows as blocked time; a busy machine as waiting time.
+struct ThreadTimes {
+    double wall = 0, onCpu = 0, waiting = 0;
+    double Blocked() const { return wall - onCpu - waiting; }
+    ThreadTimes& operator+=(const ThreadTimes& other) {
+        wall += other.wall;
+        onCpu += other.onCpu;
+        waiting += other.waiting;
+        return *this;
+    }
+};
+
+ThreadTimes ThreadTimesNow() {
+    ThreadTimes times;
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long onCpuNs = 0, waitingNs = 0;
+    if (stat >> onCpuNs >> waitingNs) {
+        times.onCpu = onCpuNs / 1e9;
+        times.waiting = waitingNs / 1e9;
+    }
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return times;
+}
+
+ThreadTimes Since(const ThreadTimes& start) {
+    ThreadTimes end = ThreadTimesNow();
+    end.wall -= start.wall;
+    end.onCpu -= start.onCpu;
+    end.waiting -= start.waiting;
+    return end;
+}
+
+// The samples' thread times summed by mode, and how many samples they cover.
+std::mutex g_threadTimesMutex;
+std::map<int, ThreadTimes> g_threadTimes;
+std::map<int, long> g_timedSamples;
+
 // Two samples per iteration, one after the other or on two threads at once.
 void BM_TwoSamples(benchmark::State& state) {
     UseHistory(g_worlds.at("long100"));
@@ -148,9 +192,15 @@ void BM_TwoSamples(benchmark::State& state) {
     const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         int rows[2] = {0, 0};
-        auto sample = [&rows](int i) {
+        const int mode = static_cast<int>(state.range(0));
+        auto sample = [&rows, mode](int i) {
+            const ThreadTimes start = ThreadTimesNow();
             WrmappRequest request;
             rows[i] = request.Sample();
+            const ThreadTimes spent = Since(start);
+            std::lock_guard<std::mutex> lock(g_threadTimesMutex);
+            g_threadTimes[mode] += spent;
+            ++g_timedSamples[mode];
         };
         if (together) {
             std::thread first(sample, 0), second(sample, 1);
@@ -283,5 +333,24 @@ int main(int argc, char** argv) {
     // concurrent samples work harder; the ratio is then bound by free cores.
     std::printf("process CPU per sample: %.0f ms one after the other, %.0f ms two at once; load average %s\n",
                 g_cpuPerSample[1] * 1e3, g_cpuPerSample[2] * 1e3, LoadAverage().c_str());
+    ThreadTimes perSample[3];
+    for (int mode : {1, 2}) {
+        const long n = g_timedSamples[mode];
+        if (n == 0) continue;
+        const ThreadTimes& t = g_threadTimes[mode];
+        perSample[mode] = {t.wall / n, t.onCpu / n, t.waiting / n};
+        std::printf("a sample's thread, %s: %.0f ms, of which %.0f ms on a CPU, %.0f ms waiting for a CPU, "
+                    "%.0f ms blocked; the virtual machine's own threads %.0f ms a sample\n",
+                    mode == 1 ? "one after the other" : "two at once", perSample[mode].wall * 1e3,
+                    perSample[mode].onCpu * 1e3, perSample[mode].waiting * 1e3, perSample[mode].Blocked() * 1e3,
+                    (g_cpuPerSample[mode] - perSample[mode].onCpu) * 1e3);
+    }
+    // With the waiting taken out: what the two modes would give if no other
+    // thread of the machine wanted its two cores (an estimate, for reading
+    // the measured ratio; two samples at once still need both cores).
+    const double serialAlone = perSample[1].onCpu + perSample[1].Blocked();
+    const double togetherAlone = perSample[2].onCpu + perSample[2].Blocked();
+    std::printf("two-worker throughput ratio without waiting for a CPU (estimate): %.3f\n",
+                Ratio(2 * serialAlone, togetherAlone));
     return 0;
 }

@@ -71,7 +71,13 @@ free_port() {
 mapfile -t tables < <(sed -n 's/^KX3_TABLE([a-z0-9]*, *\([A-Z0-9]*\),.*/\1/p' "$source_dir/tables/kx3catalogue.def")
 [ ${#tables[@]} -eq 38 ] || fail "found ${#tables[@]} tables in tables/kx3catalogue.def, not 38"
 
+# The agent and its archives are copied, so a rebuild while the soak runs
+# does not change what runs under it (nor replace an archive it has open).
 started=$(date +%s)
+mkdir -p "$scratch/build"
+cp "$build/kx3agent" "$build/kx3crypt" "$scratch/build/"
+cp -r "$build/classpath" "$scratch/build/"
+build="$scratch/build"
 "$source_dir/demo/setup.sh" "$build" "$run" 2>/dev/null
 sed -i "s/^KX3WSPORT = .*/KX3WSPORT = $(free_port)/" "$run"/*_x3.cfg
 KX3_DEMO_SCALE=$scale KX3_DEMO_FEED_SECONDS=${KX3_DEMO_FEED_SECONDS:-60} \
@@ -157,7 +163,15 @@ first=${rss[1]} last=${rss[rounds]}
 growth=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", (b - a) * 100 / a }')
 max=$(printf '%s\n' "${rss[@]}" | sort -n | tail -n 1)
 echo "resident memory: ${first} kB after round 1, ${last} kB after round $rounds (${growth} %), at most ${max} kB"
-echo "of which in the Java heap: ${heap_rss[1]} kB after round 1, ${heap_rss[rounds]} kB after round $rounds"
+if [ "${heap_rss[1]}" != "?" ]; then
+  native_first=$((first - heap_rss[1])) native_last=$((last - heap_rss[rounds]))
+  native_max=$(for r in $(seq "$rounds"); do echo $((rss[r] - heap_rss[r])); done | sort -n | tail -n 1)
+  echo "in the Java heap (its ceiling is -Xmx; it fills up to it and may give pages back):" \
+    "${heap_rss[1]} kB after round 1, ${heap_rss[rounds]} kB after round $rounds"
+  echo "outside the Java heap: ${native_first} kB after round 1, ${native_last} kB after round $rounds" \
+    "($(awk -v a="$native_first" -v b="$native_last" 'BEGIN { printf "%.1f", (b - a) * 100 / a }') %)," \
+    "at most ${native_max} kB"
+fi
 verdict=within
 awk -v a="$first" -v m="$max" 'BEGIN { exit !(m > a * 1.10) }' && verdict=beyond
 echo "resident memory stayed $verdict 10 % of round 1's"

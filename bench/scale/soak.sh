@@ -151,6 +151,12 @@ for round in $(seq "$rounds"); do
   printf '%-6s %8s %10s %10s %12s %8s %12s %8s %6s\n' "$round" "$(($(date +%s) - round_start))" "${rss[round]}" \
     "${heap_rss[round]}" \
     "${trace_bytes[round]}" "${trace_lines[round]}" "${message_bytes[round]}" "${message_lines[round]}" "$rows"
+  # With the virtual machine's native memory tracking on (for instance
+  # JAVA_TOOL_OPTIONS=-XX:NativeMemoryTracking=summary), round 1 is the
+  # baseline its growth is told against at the end.
+  if [ "$round" -eq 1 ] && "$JAVA_HOME/bin/jcmd" "$agent_pid" VM.native_memory baseline >/dev/null 2>&1; then
+    native_tracking=yes
+  fi
   if [ "$round" -lt "$rounds" ]; then
     sleep $((period - ($(date +%s) - round_start) > 0 ? period - ($(date +%s) - round_start) : 0))
   fi
@@ -159,6 +165,11 @@ done
 echo
 echo "Java heap of the agent at the end (jcmd GC.heap_info):"
 "$JAVA_HOME/bin/jcmd" "$agent_pid" GC.heap_info 2>/dev/null | sed 's/^/  /' || echo "  (jcmd could not attach)"
+if [ -n "${native_tracking:-}" ]; then
+  echo "the virtual machine's native memory since round 1 (jcmd VM.native_memory summary.diff):"
+  "$JAVA_HOME/bin/jcmd" "$agent_pid" VM.native_memory summary.diff 2>/dev/null |
+    grep -E '^Total|^-' | sed 's/^/  /' || true
+fi
 first=${rss[1]} last=${rss[rounds]}
 growth=$(awk -v a="$first" -v b="$last" 'BEGIN { printf "%.1f", (b - a) * 100 / a }')
 max=$(printf '%s\n' "${rss[@]}" | sort -n | tail -n 1)

@@ -9,6 +9,7 @@
 // The history files are generated in a scratch directory and removed at exit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -146,6 +147,21 @@ double ProcessCpuSeconds() {
 // Process CPU seconds per sample, by mode (1: one after the other, 2: at once).
 std::map<int, double> g_cpuPerSample;
 
+// CPU seconds the hypervisor gave to others while this machine's CPUs had
+// work (the "steal" of /proc/stat, both CPUs together); a thread counts them
+// as its own time on a CPU.
+double StolenSeconds() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+    if (!(stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal) || cpu != "cpu")
+        return 0;
+    return static_cast<double>(steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Stolen seconds per sample, by mode.
+std::map<int, double> g_stolenPerSample;
+
 // Where a sample's thread spent its time, from the scheduler's own account
 // (/proc/thread-self/schedstat): on a CPU, runnable but waiting for one
 // (other threads of this or any process had the cores), and the rest of its
@@ -247,6 +263,7 @@ void BM_TwoSamples(benchmark::State& state) {
     UseHistory(g_worlds.at("long100"));
     const int mode = static_cast<int>(state.range(0));
     const double cpuBefore = ProcessCpuSeconds();
+    const double stolenBefore = StolenSeconds();
     for (auto _ : state) {
         int rows[2] = {0, 0};
         auto sample = [&rows, mode](int i) {
@@ -276,8 +293,10 @@ void BM_TwoSamples(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * 2);
-    if (state.iterations() > 0)
+    if (state.iterations() > 0) {
         g_cpuPerSample[mode] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * 2);
+        g_stolenPerSample[mode] = (StolenSeconds() - stolenBefore) / static_cast<double>(state.iterations() * 2);
+    }
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -407,9 +426,10 @@ int main(int argc, char** argv) {
         const ThreadTimes& t = g_threadTimes[mode];
         perSample[mode] = {t.wall / n, t.onCpu / n, t.waiting / n};
         std::printf("a sample's thread, %s: %.0f ms, of which %.0f ms on a CPU, %.0f ms waiting for a CPU, "
-                    "%.0f ms blocked\n",
+                    "%.0f ms blocked; the hypervisor took %.0f ms of the machine's CPUs a sample\n",
                     mode == 1 ? "one after the other" : "two at once", perSample[mode].wall * 1e3,
-                    perSample[mode].onCpu * 1e3, perSample[mode].waiting * 1e3, perSample[mode].Blocked() * 1e3);
+                    perSample[mode].onCpu * 1e3, perSample[mode].waiting * 1e3, perSample[mode].Blocked() * 1e3,
+                    g_stolenPerSample[mode] * 1e3);
     }
     // With the waiting taken out: what the two modes would give if no other
     // thread of the machine wanted its two cores (an estimate, for reading

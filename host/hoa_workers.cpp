@@ -11,7 +11,10 @@
 #include <thread>
 #include <vector>
 
-#if defined(__GLIBC__)
+// Under AddressSanitizer or ThreadSanitizer the allocator is the
+// sanitizer's, which has no mmap threshold to set.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KX3_GLIBC_ALLOCATOR 1
 #include <malloc.h>
 #endif
 
@@ -118,7 +121,7 @@ int ConfiguredWorkers() {
 // more straight to the system and back. A threshold set in the environment
 // (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is left as it is.
 void ReturnLargeBlocksToTheSystem(unsigned level, RAS1_EPB& epb) {
-#if defined(__GLIBC__)
+#if defined(KX3_GLIBC_ALLOCATOR)
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold"))) return;
     constexpr int kLargeBlockBytes = 1024 * 1024;

@@ -154,12 +154,36 @@ for round in $(seq "$rounds"); do
   # With the virtual machine's native memory tracking on (for instance
   # JAVA_TOOL_OPTIONS=-XX:NativeMemoryTracking=summary), round 1 is the
   # baseline its growth is told against at the end.
-  if [ "$round" -eq 1 ] && "$JAVA_HOME/bin/jcmd" "$agent_pid" VM.native_memory baseline >/dev/null 2>&1; then
+  if [ "$round" -eq 1 ] &&
+     "$JAVA_HOME/bin/jcmd" "$agent_pid" VM.native_memory baseline 2>&1 | grep -q '^Baseline'; then
     native_tracking=yes
   fi
   if [ "$round" -lt "$rounds" ]; then
     sleep $((period - ($(date +%s) - round_start) > 0 ? period - ($(date +%s) - round_start) : 0))
   fi
+done
+
+# Two WRMAPP requests at once against two one after the other, through the
+# HTTP face and the framework's workers: whether they serialise each other.
+# Three pairs of each; the machine's other load (and the world's feeder,
+# which appends every minute) counts in as it is.
+wrmapp() { curl -sf --max-time 120 "$base/tables/WRMAPP" >/dev/null || fail "/tables/WRMAPP failed"; }
+milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+echo
+for pair in 1 2 3; do
+  start=$(milliseconds)
+  wrmapp
+  wrmapp
+  serial=$(($(milliseconds) - start))
+  start=$(milliseconds)
+  wrmapp &
+  first_request=$!
+  wrmapp
+  wait "$first_request" || fail "/tables/WRMAPP failed"
+  together=$(($(milliseconds) - start))
+  echo "two WRMAPP requests over HTTP, pair $pair: $serial ms one after the other, $together ms at once:" \
+    "ratio $(awk -v a="$serial" -v b="$together" 'BEGIN { printf "%.2f", a / b }')," \
+    "load average $(cut -d' ' -f1 /proc/loadavg)"
 done
 
 echo

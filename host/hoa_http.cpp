@@ -309,7 +309,11 @@ bool Server::Start(const Settings& settings, std::string* error) {
     context_->password = settings.password;
 
     const unsigned connections = FitDescriptorLimit(settings.maxConnections);
-    unsigned int flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+    // A thread per connection: an answer waits for its sample on that
+    // thread, and a pool thread that has accepted two connections at once
+    // (it takes up to ten a wake) answered the second only after the first,
+    // so two samples asked for at once ran one after the other.
+    unsigned int flags = MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG;
     if (ipv6) flags |= MHD_USE_IPv6;
     if (tls) flags |= MHD_USE_TLS;
     struct MHD_OptionItem options[] = {
@@ -318,7 +322,6 @@ bool Server::Start(const Settings& settings, std::string* error) {
         {MHD_OPTION_CONNECTION_LIMIT, static_cast<intptr_t>(connections), nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings.timeoutSeconds), nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(settings.memoryPerConnection), nullptr},
-        {MHD_OPTION_THREAD_POOL_SIZE, static_cast<intptr_t>(settings.threads), nullptr},
         {MHD_OPTION_LISTENING_ADDRESS_REUSE, 1, nullptr},
         {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, tls ? &certPem[0] : nullptr},
         {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, tls ? &keyPem[0] : nullptr},

@@ -24,7 +24,6 @@ struct Settings {
     std::string metricsTables;         // KX3_HTTP_METRICS
     unsigned maxConnections = 1024;    // KX3_HTTP_MAX_CONNECTIONS
     unsigned timeoutSeconds = 10;      // KX3_HTTP_TIMEOUT: idle time before a connection is closed
-    unsigned threads = 4;              // threads that read requests and answer them
     size_t memoryPerConnection = 32 * 1024;  // request line and headers must fit
 };
 

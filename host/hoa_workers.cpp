@@ -4,11 +4,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Under AddressSanitizer or ThreadSanitizer the allocator is the
+// sanitizer's, which has no mmap threshold to set.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define KX3_GLIBC_ALLOCATOR 1
+#include <malloc.h>
+#endif
 
 #include "bss1.h"
 #include "hoa_internal.h"
@@ -104,6 +112,28 @@ int ConfiguredWorkers() {
     return static_cast<int>(count);
 }
 
+// A sample's rows, their copy for the requester and the answer made of them
+// are blocks of up to tens of megabytes, allocated and freed on the workers
+// and the HTTP face's threads. glibc raises its mmap threshold after the
+// first such block is freed, so later ones come from the threads' arenas,
+// which keep them: the resident size grew by the largest answers of each
+// thread, round after round. A fixed threshold sends blocks of 1 MiB and
+// more straight to the system and back. A threshold set in the environment
+// (MALLOC_MMAP_THRESHOLD_, GLIBC_TUNABLES) is left as it is.
+void ReturnLargeBlocksToTheSystem(unsigned level, RAS1_EPB& epb) {
+#if defined(KX3_GLIBC_ALLOCATOR)
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    if (std::getenv("MALLOC_MMAP_THRESHOLD_") || (tunables && std::strstr(tunables, "mmap_threshold"))) return;
+    constexpr int kLargeBlockBytes = 1024 * 1024;
+    if (mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes) != 1 && (level & RAS1_LEVEL_ERROR))
+        RAS1_Printf(epb, __LINE__, "Error: the allocator's mmap threshold could not be set to %d bytes.\n",
+                    kLargeBlockBytes);
+#else
+    (void)level;
+    (void)epb;
+#endif
+}
+
 }  // namespace
 
 namespace hoa {
@@ -118,6 +148,7 @@ void StartWorkers(int count) {
     }
     if (count <= 0) count = ConfiguredWorkers();
     if (count > kMaxWorkers) count = kMaxWorkers;
+    ReturnLargeBlocksToTheSystem(level, epb);
     {
         std::lock_guard<std::mutex> lock(g_queueMutex);
         g_ending = false;

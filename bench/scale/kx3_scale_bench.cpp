@@ -4,18 +4,24 @@
 //   a file holding only those 8 hours, at scale 1 and at scale 100 (100 times
 //   the demo's WRM transactions at the same record rate): the ratio shows
 //   whether the cost follows the window or the file;
-// - two samples at once on two threads against two one after the other.
+// - two samples at once on two long-lived worker threads against two one
+//   after the other on one, with where each sample's thread spent its time.
 // The history files are generated in a scratch directory and removed at exit.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -142,27 +148,145 @@ double ProcessCpuSeconds() {
 // Process CPU seconds per sample, by mode (1: one after the other, 2: at once).
 std::map<int, double> g_cpuPerSample;
 
+// CPU seconds the hypervisor gave to others while this machine's CPUs had
+// work (the "steal" of /proc/stat, both CPUs together); a thread counts them
+// as its own time on a CPU.
+double StolenSeconds() {
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    unsigned long long user, nice, system, idle, iowait, irq, softirq, steal;
+    if (!(stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq >> steal) || cpu != "cpu")
+        return 0;
+    return static_cast<double>(steal) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Stolen seconds per sample, by mode.
+std::map<int, double> g_stolenPerSample;
+
+// Where a sample's thread spent its time, from the scheduler's own account
+// (/proc/thread-self/schedstat): on a CPU, runnable but waiting for one
+// (other threads of this or any process had the cores), and the rest of its
+// wall time blocked (a lock, the virtual machine stopping it for a garbage
+// collection, input and output). Something in the process that serialises
+// two samples shows as blocked time; a busy machine as waiting time.
+struct ThreadTimes {
+    double wall = 0, onCpu = 0, waiting = 0;
+    double Blocked() const { return wall - onCpu - waiting; }
+    ThreadTimes& operator+=(const ThreadTimes& other) {
+        wall += other.wall;
+        onCpu += other.onCpu;
+        waiting += other.waiting;
+        return *this;
+    }
+};
+
+ThreadTimes ThreadTimesNow() {
+    ThreadTimes times;
+    std::ifstream stat("/proc/thread-self/schedstat");
+    long long onCpuNs = 0, waitingNs = 0;
+    if (stat >> onCpuNs >> waitingNs) {
+        times.onCpu = onCpuNs / 1e9;
+        times.waiting = waitingNs / 1e9;
+    }
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return times;
+}
+
+ThreadTimes Since(const ThreadTimes& start) {
+    ThreadTimes end = ThreadTimesNow();
+    end.wall -= start.wall;
+    end.onCpu -= start.onCpu;
+    end.waiting -= start.waiting;
+    return end;
+}
+
+// The samples' thread times summed by mode, and how many samples they cover.
+std::mutex g_threadTimesMutex;
+std::map<int, ThreadTimes> g_threadTimes;
+std::map<int, long> g_timedSamples;
+
 // Two samples per iteration, one after the other or on two threads at once.
+// A thread that lives for the whole run, as the framework's workers do, and
+// runs one job at a time: samples on it reuse its bridge and its attachment
+// to the virtual machine instead of paying for them in the measured time.
+class Worker {
+public:
+    Worker() : thread_([this] { Loop(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    void Start(std::function<void()> job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = std::move(job);
+        }
+        changed_.notify_all();
+    }
+    void Wait() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !job_; });
+    }
+
+private:
+    void Loop() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            changed_.wait(lock, [this] { return ending_ || job_; });
+            if (!job_) return;
+            lock.unlock();
+            job_();
+            lock.lock();
+            job_ = nullptr;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::function<void()> job_;
+    bool ending_ = false;
+    std::thread thread_;  // last: starts once the members it uses are made
+};
+
+Worker* g_workers[2] = {nullptr, nullptr};
+
+// Two samples per iteration on the two workers: one after the other on the
+// first, or one on each at once.
 void BM_TwoSamples(benchmark::State& state) {
     UseHistory(g_worlds.at("long100"));
-    const bool together = state.range(0) == 2;
+    const int mode = static_cast<int>(state.range(0));
     const double cpuBefore = ProcessCpuSeconds();
+    const double stolenBefore = StolenSeconds();
     for (auto _ : state) {
         int rows[2] = {0, 0};
-        auto sample = [&rows](int i) {
+        auto sample = [&rows, mode](int i) {
+            const ThreadTimes start = ThreadTimesNow();
             WrmappRequest request;
             rows[i] = request.Sample();
+            const ThreadTimes spent = Since(start);
+            std::lock_guard<std::mutex> lock(g_threadTimesMutex);
+            g_threadTimes[mode] += spent;
+            ++g_timedSamples[mode];
         };
-        if (together) {
-            std::thread first(sample, 0), second(sample, 1);
-            first.join();
-            second.join();
+        if (mode == 2) {
+            g_workers[0]->Start([&] { sample(0); });
+            g_workers[1]->Start([&] { sample(1); });
+            g_workers[0]->Wait();
+            g_workers[1]->Wait();
         } else {
-            std::thread worker([&] {
+            g_workers[0]->Start([&] {
                 sample(0);
                 sample(1);
             });
-            worker.join();
+            g_workers[0]->Wait();
         }
         if (rows[0] != g_rows.at("long100") || rows[1] != rows[0]) {
             state.SkipWithError("a sample did not give the rows of the window");
@@ -170,9 +294,10 @@ void BM_TwoSamples(benchmark::State& state) {
         }
     }
     state.SetItemsProcessed(state.iterations() * 2);
-    if (state.iterations() > 0)
-        g_cpuPerSample[static_cast<int>(state.range(0))] =
-            (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * 2);
+    if (state.iterations() > 0) {
+        g_cpuPerSample[mode] = (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * 2);
+        g_stolenPerSample[mode] = (StolenSeconds() - stolenBefore) / static_cast<double>(state.iterations() * 2);
+    }
 }
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -269,7 +394,18 @@ int main(int argc, char** argv) {
         ->ReportAggregatesOnly(true);
 
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        Worker first, second;
+        g_workers[0] = &first;
+        g_workers[1] = &second;
+        // Each worker's first sample attaches it to the virtual machine.
+        first.Start([] { WrmappRequest().Sample(); });
+        second.Start([] { WrmappRequest().Sample(); });
+        first.Wait();
+        second.Wait();
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        g_workers[0] = g_workers[1] = nullptr;
+    }
     const double long1 = reporter.Real("BM_WrmappSample/long1/"), short1 = reporter.Real("BM_WrmappSample/short1/");
     const double long100 = reporter.Real("BM_WrmappSample/long100/"),
                  short100 = reporter.Real("BM_WrmappSample/short100/");
@@ -285,5 +421,24 @@ int main(int argc, char** argv) {
     // concurrent samples work harder; the ratio is then bound by free cores.
     std::printf("process CPU per sample: %.0f ms one after the other, %.0f ms two at once; load average %s\n",
                 g_cpuPerSample[1] * 1e3, g_cpuPerSample[2] * 1e3, LoadAverage().c_str());
+    ThreadTimes perSample[3];
+    for (int mode : {1, 2}) {
+        const long n = g_timedSamples[mode];
+        if (n == 0) continue;
+        const ThreadTimes& t = g_threadTimes[mode];
+        perSample[mode] = {t.wall / n, t.onCpu / n, t.waiting / n};
+        std::printf("a sample's thread, %s: %.0f ms, of which %.0f ms on a CPU, %.0f ms waiting for a CPU, "
+                    "%.0f ms blocked; the hypervisor took %.0f ms of the machine's CPUs a sample\n",
+                    mode == 1 ? "one after the other" : "two at once", perSample[mode].wall * 1e3,
+                    perSample[mode].onCpu * 1e3, perSample[mode].waiting * 1e3, perSample[mode].Blocked() * 1e3,
+                    g_stolenPerSample[mode] * 1e3);
+    }
+    // With the waiting taken out: what the two modes would give if no other
+    // thread of the machine wanted its two cores (an estimate, for reading
+    // the measured ratio; two samples at once still need both cores).
+    const double serialAlone = perSample[1].onCpu + perSample[1].Blocked();
+    const double togetherAlone = perSample[2].onCpu + perSample[2].Blocked();
+    std::printf("two-worker throughput ratio without waiting for a CPU (estimate): %.3f\n",
+                Ratio(2 * serialAlone, togetherAlone));
     return 0;
 }

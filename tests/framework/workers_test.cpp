@@ -3,8 +3,12 @@
 // requests, and a job handed to the workers while the process exits.
 #include <pthread.h>
 #include <stdlib.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -63,6 +67,31 @@ TEST(Workers, ThreadsThatCannotBeCreatedAreReportedNotThrown) {
     EXPECT_EQ(2, hoa::WorkerCount());
     unsigned long id = hoa::OpenRequest("TESTTAB", {}, &error);
     EXPECT_NE(0u, id) << error;
+    hoa::ResetForTest();
+}
+#endif
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A block of megabytes freed on a worker goes back to the system, and so
+// does the next one: by default glibc raises its mmap threshold to the size
+// of the first such block freed and takes later ones from the thread's
+// arena, which keeps them resident after they are freed.
+TEST(Workers, LargeBlocksFreedOnAWorkerLeaveTheProcess) {
+    hoa::ResetForTest();
+    hoa::StartWorkers(1);
+    constexpr size_t kBlock = 8u << 20;  // a sample's rows at scale
+    std::vector<size_t> mappedWhileHeld;
+    ASSERT_TRUE(hoa::internal::RunOnWorker([&] {
+        for (int round = 0; round < 3; ++round) {
+            const size_t before = mallinfo2().hblks;
+            char* block = static_cast<char*>(std::malloc(kBlock));
+            if (!block) return;
+            std::memset(block, round + 1, kBlock);
+            mappedWhileHeld.push_back(mallinfo2().hblks - before);
+            std::free(block);
+        }
+    }));
+    EXPECT_EQ((std::vector<size_t>{1, 1, 1}), mappedWhileHeld);
     hoa::ResetForTest();
 }
 #endif

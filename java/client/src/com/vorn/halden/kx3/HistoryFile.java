@@ -322,46 +322,62 @@ public final class HistoryFile {
     }
 
     HistoryRecord parse(String line) {
-        String[] f = line.split("\t", -1);
+        // Fields are found by their tabs and numbers read in place: a window
+        // of a scaled history is a million lines a request, and splitting
+        // each into a dozen strings made most of the garbage whose
+        // collections stop every sampling thread.
         int expected = aggregate ? AGGREGATE_FIELDS : INSTANCE_FIELDS;
-        if (f.length != expected) {
-            throw new IllegalArgumentException(f.length + " fields, expected " + expected);
+        int[] ends = new int[expected];
+        int fields = 0;
+        for (int at = 0; ; ) {
+            int tab = line.indexOf('\t', at);
+            if (fields < expected) {
+                ends[fields] = tab < 0 ? line.length() : tab;
+            }
+            fields++;
+            if (tab < 0) {
+                break;
+            }
+            at = tab + 1;
         }
-        int i = 0;
-        long time = number(f[i++], "time");
+        if (fields != expected) {
+            throw new IllegalArgumentException(fields + " fields, expected " + expected);
+        }
+        Fields f = new Fields(line, ends);
+        long time = f.number("time");
         if (aggregate) {
-            number(f[i++], "interval seconds");
+            f.number("interval seconds");
         }
-        String monitor = f[i++];
+        String monitor = f.text();
         if (!monitor.equals("WRM") && !monitor.equals("CAT")) {
             throw new IllegalArgumentException("monitor \"" + monitor + "\" is neither WRM nor CAT");
         }
-        String application = name(f[i++], "application");
-        String transaction = name(f[i++], "transaction");
-        String server = name(f[i++], "server");
-        String client = name(f[i++], "client");
-        long status = number(f[i++], "status code");
+        String application = name(f.text(), "application");
+        String transaction = name(f.text(), "transaction");
+        String server = name(f.text(), "server");
+        String client = name(f.text(), "client");
+        long status = f.number("status code");
         if (status > 999) {
             throw new IllegalArgumentException("status code " + status + " out of range");
         }
         if (aggregate) {
-            long count = number(f[i++], "count");
-            long response = number(f[i++], "response total");
-            long server1 = number(f[i++], "server total");
-            long network = number(f[i++], "network total");
-            long client1 = number(f[i++], "client total");
-            long alerts = number(f[i], "alert count");
+            long count = f.number("count");
+            long response = f.number("response total");
+            long server1 = f.number("server total");
+            long network = f.number("network total");
+            long client1 = f.number("client total");
+            long alerts = f.number("alert count");
             if (alerts > count) {
                 throw new IllegalArgumentException("alert count " + alerts + " above count " + count);
             }
             return new HistoryRecord(time, monitor, application, transaction, server, client,
                     (int) status, count, response, server1, network, client1, alerts);
         }
-        long response = number(f[i++], "response time");
-        long server1 = number(f[i++], "server time");
-        long network = number(f[i++], "network time");
-        long client1 = number(f[i++], "client time");
-        long alert = number(f[i], "alert flag");
+        long response = f.number("response time");
+        long server1 = f.number("server time");
+        long network = f.number("network time");
+        long client1 = f.number("client time");
+        long alert = f.number("alert flag");
         if (alert > 1) {
             throw new IllegalArgumentException("alert flag " + alert + " is neither 0 nor 1");
         }
@@ -369,15 +385,41 @@ public final class HistoryFile {
                 (int) status, 1, response, server1, network, client1, alert);
     }
 
-    private static long number(String text, String what) {
-        try {
-            long value = Long.parseLong(text);
+    /** The fields of one line, taken in order; ends[i] is where field i ends. */
+    private static final class Fields {
+        private final String line;
+        private final int[] ends;
+        private int next;
+        private int start;
+
+        Fields(String line, int[] ends) {
+            this.line = line;
+            this.ends = ends;
+        }
+
+        String text() {
+            int end = ends[next++];
+            String text = line.substring(start, end);
+            start = end + 1;
+            return text;
+        }
+
+        /** A non-negative decimal number, read as Long.parseLong reads the field's text. */
+        long number(String what) {
+            int end = ends[next++];
+            int begin = start;
+            start = end + 1;
+            long value;
+            try {
+                value = Long.parseLong(line, begin, end, 10);
+            } catch (NumberFormatException e) {
+                throw new IllegalArgumentException(what + " \"" + line.substring(begin, end)
+                        + "\" is not a number");
+            }
             if (value < 0) {
                 throw new IllegalArgumentException(what + " " + value + " is negative");
             }
             return value;
-        } catch (NumberFormatException e) {
-            throw new IllegalArgumentException(what + " \"" + text + "\" is not a number");
         }
     }
 
@@ -428,27 +470,39 @@ public final class HistoryFile {
                         return null;
                     }
                 }
-                char c = buffer[position++];
-                if (c == '\n') {
-                    if (overlong) {
-                        return "";
-                    }
-                    int end = line.length();
-                    if (end > 0 && line.charAt(end - 1) == '\r') {
-                        line.setLength(end - 1);
-                    }
-                    return line.toString();
+                // The characters up to the next newline are taken at once
+                // while the line stays within the limit, one by one near it.
+                int end = position;
+                while (end < limit && buffer[end] != '\n') {
+                    end++;
                 }
+                if (!overlong && line.length() + (end - position) <= MAX_LINE_CHARS) {
+                    line.append(buffer, position, end - position);
+                } else {
+                    for (int i = position; i < end && !overlong; i++) {
+                        char c = buffer[i];
+                        if (line.length() > MAX_LINE_CHARS || (line.length() == MAX_LINE_CHARS && c != '\r')) {
+                            // A '\r' may follow the last character the limit allows.
+                            overlong = true;
+                            line.setLength(0);
+                        } else {
+                            line.append(c);
+                        }
+                    }
+                }
+                position = end;
+                if (position == limit) {
+                    continue;
+                }
+                position++; // the newline
                 if (overlong) {
-                    continue;
+                    return "";
                 }
-                if (line.length() > MAX_LINE_CHARS || (line.length() == MAX_LINE_CHARS && c != '\r')) {
-                    // A '\r' may follow the last character the limit allows.
-                    overlong = true;
-                    line.setLength(0);
-                    continue;
+                int length = line.length();
+                if (length > 0 && line.charAt(length - 1) == '\r') {
+                    line.setLength(length - 1);
                 }
-                line.append(c);
+                return line.toString();
             }
         }
     }

@@ -4,6 +4,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
 import java.util.EnumSet;
+import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.Set;
@@ -29,7 +30,13 @@ public final class HistoryReport {
     private final long windowEnd;
     private final long spanMillis;
     private final int spanMinutes;
-    private final Map<List<Object>, Totals> groups = new TreeMap<>(HistoryReport::compareKeys);
+    /**
+     * The groups by their names (and interval start). Looked up once per
+     * record, so by hash; put in name order once, when the table is made.
+     */
+    private final Map<List<Object>, Totals> groups = new HashMap<>();
+    /** The key of the record being added, reused: a copy is kept only for a new group. */
+    private final List<Object> probe = new ArrayList<>(6);
 
     /**
      * @param windowEnd the current time; records later than it are left out
@@ -62,16 +69,21 @@ public final class HistoryReport {
         if (!r.monitor.equals(monitor) || r.time <= windowStart || r.time > windowEnd) {
             return;
         }
-        List<Object> key = new ArrayList<>(6);
+        probe.clear();
         for (HistoryField f : NAMES) {
             if (grouping.contains(f)) {
-                key.add(name(r, f));
+                probe.add(name(r, f));
             }
         }
         if (trend) {
-            key.add(Math.floorDiv(r.time, spanMillis) * spanMillis);
+            probe.add(Math.floorDiv(r.time, spanMillis) * spanMillis);
         }
-        groups.computeIfAbsent(key, k -> new Totals()).add(r);
+        Totals totals = groups.get(probe);
+        if (totals == null) {
+            totals = new Totals();
+            groups.put(new ArrayList<>(probe), totals);
+        }
+        totals.add(r);
     }
 
     private static Object name(HistoryRecord r, HistoryField f) {
@@ -91,7 +103,13 @@ public final class HistoryReport {
 
     /** One row per group, in the order of the group names (and interval start). */
     public ResultTable table(Layout layout) {
-        return table(layout, groups.entrySet());
+        return table(layout, inNameOrder());
+    }
+
+    private List<Map.Entry<List<Object>, Totals>> inNameOrder() {
+        List<Map.Entry<List<Object>, Totals>> entries = new ArrayList<>(groups.entrySet());
+        entries.sort((a, b) -> compareKeys(a.getKey(), b.getKey()));
+        return entries;
     }
 
     /**
@@ -99,7 +117,8 @@ public final class HistoryReport {
      * order), at most limit rows.
      */
     public ResultTable worst(Layout layout, int limit) {
-        List<Map.Entry<List<Object>, Totals>> entries = new ArrayList<>(groups.entrySet());
+        // A stable sort of the groups in name order: ties stay in name order.
+        List<Map.Entry<List<Object>, Totals>> entries = inNameOrder();
         entries.sort(Comparator.comparingLong(
                 (Map.Entry<List<Object>, Totals> e) -> -e.getValue().average(e.getValue().response)));
         return table(layout, entries.subList(0, Math.min(limit, entries.size())));

@@ -120,6 +120,52 @@ public class BadInputTest {
     }
 
     /**
+     * Each field is read from its own place in the line: what a malformed
+     * line is reported for names the field, and a valid line gives every
+     * figure (a number with a '+' sign reads as Long.parseLong reads it).
+     */
+    @Test
+    public void eachFieldOfALineIsReadFromItsPlace() {
+        HistoryFile instances = HistoryFile.instances("i.dat");
+        HistoryFile aggregates = HistoryFile.aggregates("a.dat");
+        String[][] cases = {
+            // line (fields joined by '|'), problem or the record's figures
+            {"i", "not|a|record", "3 fields, expected 12"},
+            {"i", "1|WRM|A|T|S|C|200|1|0|0|0|0|extra", "13 fields, expected 12"},
+            {"i", "12x|WRM|A|T|S|C|200|1|0|0|0|0", "time \"12x\" is not a number"},
+            {"i", "1|WRM|A|T|S|C||1|0|0|0|0", "status code \"\" is not a number"},
+            {"i", "1|WRM|A|T|S|C|1000|1|0|0|0|0", "status code 1000 out of range"},
+            {"i", "1|WRM|A|T|S|C|200|-4|0|0|0|0", "response time -4 is negative"},
+            {"i", "1|WRM|A|T|S|C|200|1|0|0|0|", "alert flag \"\" is not a number"},
+            {"i", "1|WRM|A|T|S|C|200|1|0|0|0|2", "alert flag 2 is neither 0 nor 1"},
+            {"i", "1|WRM|A|T|S|C|200|99999999999999999999|0|0|0|0",
+                "response time \"99999999999999999999\" is not a number"},
+            {"i", "1|XYZ|A|T|S|C|200|1|0|0|0|0", "monitor \"XYZ\" is neither WRM nor CAT"},
+            {"i", "1|WRM|A|T|S||200|1|0|0|0|0", "client is empty"},
+            {"i", "1|WRM||T|S|C|200|1|0|0|0|0", "application is empty"},
+            {"i", "17|CAT|App|Tran|Srv|Cli|404|+7|3|2|1|1", "17 CAT App Tran Srv Cli 404 1 7 3 2 1 1"},
+            {"a", "5|60|WRM|A|T|S|C|200|5|10|4|3|2|6", "alert count 6 above count 5"},
+            {"a", "5|6x|WRM|A|T|S|C|200|5|10|4|3|2|1", "interval seconds \"6x\" is not a number"},
+            {"a", "5|60|WRM|A|T|S|C|200|5|10|4|3|2", "13 fields, expected 14"},
+            {"a", "5|60|WRM|App|Tran|Srv|Cli|200|5|10|4|3|2|1", "5 WRM App Tran Srv Cli 200 5 10 4 3 2 1"},
+        };
+        for (String[] c : cases) {
+            String line = c[1].replace('|', '\t');
+            String got;
+            try {
+                HistoryRecord r = (c[0].equals("i") ? instances : aggregates).parse(line);
+                got = String.join(" ", Long.toString(r.time), r.monitor, r.application, r.transaction,
+                        r.server, r.client, Integer.toString(r.status), Long.toString(r.count),
+                        Long.toString(r.totalResponse), Long.toString(r.totalServer),
+                        Long.toString(r.totalNetwork), Long.toString(r.totalClient), Long.toString(r.alerts));
+            } catch (IllegalArgumentException e) {
+                got = e.getMessage();
+            }
+            assertEquals(c[1], c[2], got);
+        }
+    }
+
+    /**
      * In a virtual machine of its own with a 32 MB heap: a request over an
      * instance file holding two 40 MB lines (one ended, one the unfinished
      * last line) between valid records. Prints the rows, the summary's

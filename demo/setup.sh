@@ -94,7 +94,17 @@ if [ ! -e "$env_file" ]; then
     echo "# The HTTP face: /tables, /tables/<TABLE>, /metrics, /healthz on loopback."
     printf 'export KX3_HTTP_LISTEN=%q\n' "127.0.0.1:9494"
     echo "# The Java heap's ceiling (one option; see demo/README.md for the figures)."
-    printf 'export KX3_JVM_OPTIONS=%q\n' "${KX3_JVM_OPTIONS:--Xmx128m}"
+    jvm_options=${KX3_JVM_OPTIONS:--Xmx128m}
+    printf 'export KX3_JVM_OPTIONS=%q\n' "$jvm_options"
+    # The same size committed and touched at start, so that the agent's
+    # resident size holds still instead of following the collector up to its
+    # ceiling (options beyond the one go through the virtual machine's own
+    # JAVA_TOOL_OPTIONS), and two allocator arenas for the agent's threads.
+    if [[ $jvm_options =~ ^-Xmx([0-9]+[kKmMgG]?)$ ]]; then
+      echo "# The heap held at its ceiling from the start, and two allocator arenas."
+      printf 'export JAVA_TOOL_OPTIONS=%q\n' "-Xms${BASH_REMATCH[1]} -XX:+AlwaysPreTouch"
+      printf 'export MALLOC_ARENA_MAX=%q\n' 2
+    fi
   } | write_file "$env_file"
   echo "Created $env_file" >&2
 fi

@@ -24,6 +24,9 @@ mkdir -p "$3"
 run_dir=$(cd "$3" && pwd)
 jar="$build_dir/classpath/kx3devserver.jar"
 java=${JAVA_HOME:+$JAVA_HOME/bin/}java
+# The agent's heap settings in env.sh are the agent's: the world's own
+# virtual machines keep their defaults.
+unset JAVA_TOOL_OPTIONS
 keytool=${JAVA_HOME:+$JAVA_HOME/bin/}keytool
 # shellcheck source=demo/credentials.sh
 source "$demo_dir/credentials.sh"

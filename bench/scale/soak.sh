@@ -22,89 +22,18 @@ for value in "$rounds" "$period" "$scale"; do
   [[ $value =~ ^[1-9][0-9]{0,4}$ ]] || { echo "$0: \"$value\" is not a positive number" >&2; exit 2; }
 done
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-# shellcheck source=scripts/java-env.sh
-source "$source_dir/scripts/java-env.sh"
-command -v curl >/dev/null || { echo "curl is missing; run scripts/install-deps.sh" >&2; exit 1; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/kx3-soak.XXXXXX")
-run="$scratch/run"
-agent_pid= holder_pid=
-cleanup() {
-  local status=$?
-  exec 7>&- 2>/dev/null || true
-  for pid in $agent_pid $holder_pid; do
-    kill "$pid" 2>/dev/null || true
-  done
-  if [ -n "$agent_pid" ]; then
-    for _ in $(seq 100); do kill -0 "$agent_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -9 "$agent_pid" 2>/dev/null || true
-  fi
-  "$source_dir/demo/world.sh" stop "$build" "$run" >/dev/null 2>&1 || true
-  if [ $status -ne 0 ]; then
-    echo "--- agent's standard error" >&2; tail -n 20 "$scratch/agent.err" >&2 2>/dev/null || true
-    echo "--- agent's trace" >&2; tail -n 20 "$run/kx3agent_trace.log" >&2 2>/dev/null || true
-  fi
-  rm -rf "$scratch"
-  exit $status
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAILED: $*" >&2
-  exit 1
-}
-
-free_port() {
-  local port
-  for _ in $(seq 200); do
-    port=$((20000 + RANDOM % 40000))
-    if ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "$port"
-      return 0
-    fi
-  done
-  return 1
-}
-
 # The 38 tables, from the one list of them.
 mapfile -t tables < <(sed -n 's/^KX3_TABLE([a-z0-9]*, *\([A-Z0-9]*\),.*/\1/p' "$source_dir/tables/kx3catalogue.def")
-[ ${#tables[@]} -eq 38 ] || fail "found ${#tables[@]} tables in tables/kx3catalogue.def, not 38"
+[ ${#tables[@]} -eq 38 ] || { echo "$0: found ${#tables[@]} tables in tables/kx3catalogue.def, not 38" >&2; exit 1; }
 
-# The agent and its archives are copied, so a rebuild while the soak runs
-# does not change what runs under it (nor replace an archive it has open).
+# The world and the agent, on a copy of the agent and its archives (a
+# rebuild while the soak runs does not change what runs under it).
 started=$(date +%s)
-mkdir -p "$scratch/build"
-cp "$build/kx3agent" "$build/kx3crypt" "$scratch/build/"
-cp -r "$build/classpath" "$scratch/build/"
-build="$scratch/build"
-"$source_dir/demo/setup.sh" "$build" "$run" 2>/dev/null
-sed -i "s/^KX3WSPORT = .*/KX3WSPORT = $(free_port)/" "$run"/*_x3.cfg
-KX3_DEMO_SCALE=$scale KX3_DEMO_FEED_SECONDS=${KX3_DEMO_FEED_SECONDS:-60} \
-  "$source_dir/demo/world.sh" start "$build" "$run" 2>/dev/null
-echo "world at scale $scale made in $(($(date +%s) - started)) s:" \
+demo_scale=$scale demo_feed_seconds=${KX3_DEMO_FEED_SECONDS:-60} copy_build=1
+# shellcheck source=tests/e2e_http/agent_on_demo.sh
+source "$source_dir/tests/e2e_http/agent_on_demo.sh" "$build" "$source_dir" kx3-soak
+echo "world at scale $scale and agent started in $(($(date +%s) - started)) s:" \
   "$(stat -c %s "$run/instagg.dat") + $(stat -c %s "$run/aggragg.dat") bytes of history"
-
-http_port=$(free_port)
-base="http://127.0.0.1:$http_port"
-mkfifo -m 600 "$scratch/console"
-sleep 1000000 >"$scratch/console" &  # holds the console's pipe open
-holder_pid=$!
-(
-  cd "$run"
-  # shellcheck source=/dev/null
-  source "$run/env.sh"
-  export KX3_HTTP_LISTEN="127.0.0.1:$http_port"
-  exec "$build/kx3agent" <"$scratch/console" >"$scratch/agent.out" 2>"$scratch/agent.err"
-) &
-agent_pid=$!
-exec 7>"$scratch/console"
-for _ in $(seq 1200); do
-  curl -sf "$base/healthz" >/dev/null 2>&1 && break
-  kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended at start"
-  sleep 0.1
-done
-curl -sf "$base/healthz" >/dev/null || fail "the agent's /healthz did not answer within 120 s"
 # shellcheck source=/dev/null
 echo "agent $agent_pid on $base, $(source "$run/env.sh" && echo "KX3_JVM_OPTIONS=${KX3_JVM_OPTIONS:-}")"
 

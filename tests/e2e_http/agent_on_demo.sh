@@ -1,10 +1,16 @@
-# Sourced by the HTTP end-to-end test and the /metrics benchmark: the demo
-# world and the agent with its HTTP face on loopback ports found free, in a
-# scratch directory of its own, and their stop by pid on every exit.
+# Sourced by the HTTP end-to-end test, the /metrics benchmark, the soak and
+# the trace walk: the demo world and the agent with its HTTP face on
+# loopback ports found free, in a scratch directory of its own, and their
+# stop by pid on every exit.
 #   source agent_on_demo.sh <build dir> <source dir> <scratch name>
-# Afterwards: $base is the agent's URL, $http_port its port, file descriptor
-# 7 writes to its console, $scratch/agent.out holds the console's answers.
-# A caller that starts more sets extra_pids.
+# Afterwards: $base is the agent's URL, $http_port its port, $run the run
+# directory, file descriptor 7 writes to its console, $scratch/agent.out
+# holds the console's answers. A caller that starts more sets extra_pids.
+# What a caller may set before: agent_env (NAME=value settings added to the
+# agent's environment), demo_scale (the world's KX3_DEMO_SCALE, 1),
+# demo_feed_seconds (how often the feeder appends, 3600: the history stays
+# still after its first fill) and copy_build (run a copy of the agent and
+# its archives, so that a rebuild meanwhile does not change what runs).
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 # shellcheck source=scripts/java-env.sh
@@ -36,6 +42,7 @@ cleanup() {
   exit $status
 }
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 fail() {
   echo "FAILED: $*" >&2
@@ -66,15 +73,23 @@ wait_for() {
   return 1
 }
 
-# The demo world, with the history left still after its first fill so that
-# two samples taken one after the other see the same rows.
+if [ -n "${copy_build:-}" ]; then
+  mkdir -p "$scratch/build"
+  cp "$build/kx3agent" "$build/kx3crypt" "$scratch/build/"
+  cp -r "$build/classpath" "$scratch/build/"
+  build="$scratch/build"
+fi
+
+# The demo world, by default with the history left still after its first
+# fill so that two samples taken one after the other see the same rows.
 "$source_dir/demo/setup.sh" "$build" "$run" 2>/dev/null
 # A caller may add NAME=value settings to the agent's environment in agent_env.
 for setting in ${agent_env:-}; do
   printf 'export %q\n' "$setting" >>"$run/env.sh"
 done
 sed -i "s/^KX3WSPORT = .*/KX3WSPORT = $(free_port)/" "$run"/*_x3.cfg
-KX3_DEMO_FEED_SECONDS=3600 "$source_dir/demo/world.sh" start "$build" "$run" 2>/dev/null
+KX3_DEMO_SCALE=${demo_scale:-1} KX3_DEMO_FEED_SECONDS=${demo_feed_seconds:-3600} \
+  "$source_dir/demo/world.sh" start "$build" "$run" 2>/dev/null
 
 # The agent, its console on a pipe.
 http_port=$(free_port)
@@ -91,5 +106,10 @@ holder_pid=$!
 ) &
 agent_pid=$!
 exec 7>"$scratch/console"
-wait_for 600 curl -sf "$base/healthz" || fail "the agent's /healthz did not answer within 60 s"
+for _ in $(seq 1200); do
+  curl -sf "$base/healthz" >/dev/null 2>&1 && break
+  kill -0 "$agent_pid" 2>/dev/null || fail "the agent ended at start"
+  sleep 0.1
+done
+curl -sf "$base/healthz" >/dev/null || fail "the agent's /healthz did not answer within 120 s"
 

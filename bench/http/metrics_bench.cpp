@@ -1,7 +1,7 @@
 // /metrics of an agent running on the demo world, over one kept-open
 // loopback connection: scrapes per second, and one scrape against the
 // samples it takes, each table's taken on its own (GET /tables/<TABLE>, one
-// after the other). The closing note prints the ratio of the two, measured
+// after the other). The summary line prints the ratio of the two, measured
 // in the same run. Run by bench/http/metrics_bench.sh, which starts the demo
 // world and the agent and passes the agent's port.
 #include <arpa/inet.h>
@@ -91,7 +91,7 @@ void BM_TheSamplesOneByOne(benchmark::State& state) {
 BENCHMARK(BM_Scrape)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 BENCHMARK(BM_TheSamplesOneByOne)->Unit(benchmark::kMillisecond)->MinTime(5.0)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration for the closing note.
+// Keeps each benchmark's real time per iteration for the summary line.
 class NoteReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     double scrape = g_secondsPerIteration["BM_Scrape/min_time:5.000/real_time"];
     double samples = g_secondsPerIteration["BM_TheSamplesOneByOne/min_time:5.000/real_time"];
     if (scrape > 0 && samples > 0)
-        std::printf("Closing note: one scrape takes %.1f ms, %.2f scrapes/s; its %zu samples taken one by one take "
+        std::printf("Summary: one scrape takes %.1f ms, %.2f scrapes/s; its %zu samples taken one by one take "
                     "%.1f ms; scrape / samples = %.2f.\n",
                     scrape * 1e3, 1.0 / scrape, g_tables.size(), samples * 1e3, scrape / samples);
     return 0;
